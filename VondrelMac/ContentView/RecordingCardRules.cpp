@@ -36,11 +36,11 @@ QColor RecordingCardRules::shadowColor(const QString& source)
 }
 
 QString RecordingCardRules::statusText(
-    const QString& recordingID, const QString& transcribingID, const QString& summarizingID)
+    const QString& recordingID, const QVariantMap& transcriptions, const QString& summarizingID)
 {
     if (recordingID.isEmpty())
         return {};
-    if (recordingID == transcribingID)
+    if (transcriptions.contains(recordingID))
         return QStringLiteral("Transcribing\u2026");
     if (recordingID == summarizingID)
         return QStringLiteral("Generating summary\u2026");

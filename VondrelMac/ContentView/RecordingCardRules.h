@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace vondrel {
@@ -26,10 +27,10 @@ public:
     Q_INVOKABLE static QColor shadowColor(const QString& source);
     // "Transcribing…" while the recording is being transcribed (this wins),
     // "Generating summary…" while its notes are made, else empty: chosen by
-    // the ids the work publishes, whatever is selected. Empty ids name no
-    // recording.
+    // what the work publishes (`transcriptions` holds an entry per recording
+    // being transcribed), whatever is selected. Empty ids name no recording.
     Q_INVOKABLE static QString statusText(
-        const QString& recordingID, const QString& transcribingID, const QString& summarizingID);
+        const QString& recordingID, const QVariantMap& transcriptions, const QString& summarizingID);
     // While no status line shows: "Transcription failed: " and the reason
     // for a recording whose transcription failed, else empty. `failure` is
     // the reason (undefined or empty for none).

@@ -21,6 +21,7 @@
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace vondrel {
@@ -69,14 +70,80 @@ const platform::Logger& ProcessingArea::logger()
 
 // ---- Status --------------------------------------------------------------------------------
 
-void ProcessingArea::setTranscribingRecordingID(std::optional<Uuid> value)
-{
-    assign(this, transcribingRecordingID_, value, &ProcessingArea::transcribingRecordingIDChanged);
-}
-
 void ProcessingArea::setTranscriptionStatus(std::optional<std::string> value)
 {
-    assign(this, transcriptionStatus_, std::move(value), &ProcessingArea::transcriptionStatusChanged);
+    areaStatus_ = std::move(value);
+    publishTranscriptions();
+}
+
+bool ProcessingArea::isTranscribing(const Uuid& id) const
+{
+    return std::ranges::find(transcriptions_, id, &Transcription::id) != transcriptions_.end();
+}
+
+std::optional<std::string> ProcessingArea::transcriptionStatus(const Uuid& id) const
+{
+    const auto found = std::ranges::find(transcriptions_, id, &Transcription::id);
+    if (found == transcriptions_.end())
+        return std::nullopt;
+    return found->status;
+}
+
+void ProcessingArea::markTranscribing(const Uuid& id, std::optional<std::string> status)
+{
+    const auto found = std::ranges::find(transcriptions_, id, &Transcription::id);
+    if (found != transcriptions_.end() && found->job)
+        return;
+    if (found != transcriptions_.end() && status)
+        found->status = std::move(*status);
+    else if (found != transcriptions_.end())
+        transcriptions_.erase(found);
+    else if (status)
+        transcriptions_.push_back({id, std::nullopt, std::move(*status)});
+    publishTranscriptions();
+}
+
+void ProcessingArea::beginTranscription(const Uuid& id, const platform::CancellationToken& job, std::string status)
+{
+    // The job registry runs one processing job per recording: a mark by
+    // hand is all it can replace.
+    std::erase_if(transcriptions_, [&](const Transcription& t) { return t.id == id; });
+    transcriptions_.push_back({id, job, std::move(status)});
+    publishTranscriptions();
+}
+
+void ProcessingArea::showTranscriptionStatus(const platform::CancellationToken& job, std::string status)
+{
+    const auto found = std::ranges::find(transcriptions_, std::optional(job), &Transcription::job);
+    if (found == transcriptions_.end() || found->status == status)
+        return;
+    found->status = std::move(status);
+    publishTranscriptions();
+}
+
+void ProcessingArea::endTranscription(const platform::CancellationToken& job)
+{
+    if (std::erase_if(transcriptions_, [&](const Transcription& t) { return t.job == job; }))
+        publishTranscriptions();
+}
+
+void ProcessingArea::publishTranscriptions()
+{
+    QVariantMap statuses;
+    for (const auto& transcription : transcriptions_)
+        statuses.insert(QString::fromStdString(transcription.id.toString()), QString::fromStdString(transcription.status));
+    if (statuses != transcriptionStatuses_) {
+        transcriptionStatuses_ = std::move(statuses);
+        emit transcriptionStatusesChanged();
+    }
+    std::optional<Uuid> newest;
+    std::optional<std::string> line = areaStatus_;
+    if (!transcriptions_.empty()) {
+        newest = transcriptions_.back().id;
+        line = transcriptions_.back().status;
+    }
+    assign(this, transcribingRecordingID_, newest, &ProcessingArea::transcribingRecordingIDChanged);
+    assign(this, transcriptionStatus_, std::move(line), &ProcessingArea::transcriptionStatusChanged);
 }
 
 void ProcessingArea::setModelDownloadStatus(std::optional<std::string> value)
@@ -86,7 +153,42 @@ void ProcessingArea::setModelDownloadStatus(std::optional<std::string> value)
 
 void ProcessingArea::setRenamingRecordingID(std::optional<Uuid> value)
 {
-    assign(this, renamingRecordingID_, value, &ProcessingArea::renamingRecordingIDChanged);
+    renaming_.clear();
+    if (value)
+        renaming_.emplace_back(++lastRenamingMark_, *value);
+    publishRenaming();
+}
+
+bool ProcessingArea::isRenaming(const Uuid& id) const
+{
+    return std::ranges::find(renaming_, id, &std::pair<uint64_t, Uuid>::second) != renaming_.end();
+}
+
+uint64_t ProcessingArea::beginRenaming(const Uuid& id)
+{
+    renaming_.emplace_back(++lastRenamingMark_, id);
+    publishRenaming();
+    return lastRenamingMark_;
+}
+
+void ProcessingArea::endRenaming(uint64_t mark)
+{
+    if (std::erase_if(renaming_, [&](const auto& entry) { return entry.first == mark; }))
+        publishRenaming();
+}
+
+void ProcessingArea::publishRenaming()
+{
+    QStringList ids;
+    for (const auto& [mark, id] : renaming_)
+        if (const auto text = QString::fromStdString(id.toString()); !ids.contains(text))
+            ids << text;
+    const auto newest = renaming_.empty() ? std::nullopt : std::optional(renaming_.back().second);
+    if (ids == renamingRecordingIDs_ && newest == renamingRecordingID_)
+        return;
+    renamingRecordingIDs_ = std::move(ids);
+    renamingRecordingID_ = newest;
+    emit renamingRecordingIDChanged();
 }
 
 void ProcessingArea::setSummarizingRecordingID(std::optional<Uuid> value)

@@ -12,11 +12,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -57,10 +60,18 @@ class ProcessingArea : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Reached as AppState.processing")
     Q_MOC_INCLUDE("VondrelMac/Processing/BatchQueueModel.h")
+    // The newest transcription under way, and its status line (while none
+    // runs, the area's own line, such as a model being prepared).
     Q_PROPERTY(QString transcribingRecordingID READ transcribingRecordingIDText NOTIFY transcribingRecordingIDChanged)
     Q_PROPERTY(QString transcriptionStatus READ transcriptionStatusText NOTIFY transcriptionStatusChanged)
+    // Recording id → its own status line, for every recording being
+    // transcribed: what the meeting's card and page show.
+    Q_PROPERTY(QVariantMap transcriptionStatuses READ transcriptionStatuses NOTIFY transcriptionStatusesChanged)
     Q_PROPERTY(QString modelDownloadStatus READ modelDownloadStatusText NOTIFY modelDownloadStatusChanged)
+    // The recording whose title was marked last; every recording whose
+    // title is being suggested is in renamingRecordingIDs.
     Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
+    Q_PROPERTY(QStringList renamingRecordingIDs READ renamingRecordingIDs NOTIFY renamingRecordingIDChanged)
     Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
     // The recording whose notes are being generated; empty when none are.
     Q_PROPERTY(QString summarizingRecordingID READ summarizingRecordingIDText NOTIFY summarizingRecordingIDChanged)
@@ -111,15 +122,34 @@ public:
     ~ProcessingArea() override;
 
     // ---- Status -------------------------------------------------------------------
+    // Transcriptions run side by side, each publishing its own recording and
+    // status line from its start until its transcript is applied or it
+    // stops: one ending leaves the others' marks as they are.
+    // The recording of the newest transcription under way; none while none runs.
     const std::optional<platform::Uuid>& transcribingRecordingID() const { return transcribingRecordingID_; }
-    void setTranscribingRecordingID(std::optional<platform::Uuid> value);
+    // That transcription's status line; while none runs, the area's own.
     const std::optional<std::string>& transcriptionStatus() const { return transcriptionStatus_; }
+    // The area's own status line, for work of no recording (a model being
+    // prepared, speakers identified outside a transcription).
     void setTranscriptionStatus(std::optional<std::string> value);
+    // Some transcription of the recording is under way.
+    bool isTranscribing(const platform::Uuid& id) const;
+    // Its status line while it is; none otherwise.
+    std::optional<std::string> transcriptionStatus(const platform::Uuid& id) const;
+    // Marks the recording as being transcribed outside any job, with that
+    // status line; none takes the mark away. A job's own mark is left alone.
+    void markTranscribing(const platform::Uuid& id, std::optional<std::string> status);
+    const QVariantMap& transcriptionStatuses() const { return transcriptionStatuses_; }
     // The live speaker model's download, which the recording mirrors here.
     const std::optional<std::string>& modelDownloadStatus() const { return modelDownloadStatus_; }
     void setModelDownloadStatus(std::optional<std::string> value);
+    // The recording whose title was marked last, while any is.
     const std::optional<platform::Uuid>& renamingRecordingID() const { return renamingRecordingID_; }
+    // That recording's title alone is marked (none: no title is), whatever
+    // title suggestions run; their ends take away only their own marks.
     void setRenamingRecordingID(std::optional<platform::Uuid> value);
+    // The recording's title is marked as being suggested.
+    bool isRenaming(const platform::Uuid& id) const;
     // Notes are being generated, for the recording summarizingRecordingID() names.
     bool isEnhancing() const { return summarizingRecordingID_.has_value(); }
     const std::optional<platform::Uuid>& summarizingRecordingID() const { return summarizingRecordingID_; }
@@ -296,6 +326,7 @@ public:
     QString transcriptionStatusText() const;
     QString modelDownloadStatusText() const;
     QString renamingRecordingIDText() const;
+    const QStringList& renamingRecordingIDs() const { return renamingRecordingIDs_; }
     QString summarizingRecordingIDText() const;
     const QVariantMap& transcriptionFailures() const { return transcriptionFailures_; }
     QString notesNoticeText() const;
@@ -305,6 +336,7 @@ public:
 signals:
     void transcribingRecordingIDChanged();
     void transcriptionStatusChanged();
+    void transcriptionStatusesChanged();
     void modelDownloadStatusChanged();
     void renamingRecordingIDChanged();
     void isEnhancingChanged();
@@ -361,8 +393,9 @@ private:
     // processor (posted, never awaited) or, for a caller outside a job
     // (`job` null), awaited there.
     void deliver(const RecordingProcessor* job, RecordingProcessor::Report report);
-    // Shows and applies a report. GUI thread.
-    void showReport(const RecordingProcessor::Report& report);
+    // Shows and applies a report: its line as the transcription job's, or
+    // without one as the area's own. GUI thread.
+    void showReport(const RecordingProcessor::Report& report, const platform::CancellationToken* job = nullptr);
 
     // How the speakers step starts, read on the GUI thread.
     struct SpeakerStart {
@@ -371,6 +404,8 @@ private:
         bool offline = false;
         std::shared_ptr<DiarizationEngine> diarizer;
         std::optional<std::string> modelsFailure;
+        // The transcription whose line shows the progress; none: the area's own line.
+        std::optional<platform::CancellationToken> transcription;
     };
     SpeakerStart speakerStart() const;
     // `basic`, when given, is set when basic detection made the numbers.
@@ -383,7 +418,14 @@ private:
         platform::Uuid id;
         std::string transcript;
         std::shared_ptr<TextGenerationProvider> provider;
+        // The request's own mark on the title.
+        uint64_t renaming = 0;
     };
+    // GUI thread: marks the recording's title for one request, and takes
+    // that mark away again (twice is once).
+    uint64_t beginRenaming(const platform::Uuid& id);
+    void endRenaming(uint64_t mark);
+    void publishRenaming();
     std::optional<TitleRequest> titleRequest(const platform::Uuid& id);
     void suggestTitle(const TitleRequest& request, const RecordingProcessor* job);
 
@@ -413,16 +455,38 @@ private:
     // Posts the end of a job to the GUI thread.
     void endJob(const platform::Uuid& id, const platform::CancellationToken& job);
 
+    // One recording being transcribed: by a job, or marked by hand (no job).
+    struct Transcription {
+        platform::Uuid id;
+        std::optional<platform::CancellationToken> job;
+        std::string status;
+    };
+    // GUI thread: the job's transcription begins with that line, shows
+    // another, and ends (from then on what it reports is dropped).
+    void beginTranscription(const platform::Uuid& id, const platform::CancellationToken& job, std::string status);
+    void showTranscriptionStatus(const platform::CancellationToken& job, std::string status);
+    void endTranscription(const platform::CancellationToken& job);
+    // The published forms of transcriptions_ and the area's own line.
+    void publishTranscriptions();
+
     AreaServices services_;
     LibraryArea& library_;
     SettingsArea& settings_;
     AIArea& ai_;
     Neighbours neighbours_;
 
+    // In the order they began.
+    std::vector<Transcription> transcriptions_;
+    std::optional<std::string> areaStatus_;
     std::optional<platform::Uuid> transcribingRecordingID_;
     std::optional<std::string> transcriptionStatus_;
+    QVariantMap transcriptionStatuses_;
     std::optional<std::string> modelDownloadStatus_;
+    // Each title request's mark, in the order they were made.
+    std::vector<std::pair<uint64_t, platform::Uuid>> renaming_;
+    uint64_t lastRenamingMark_ = 0;
     std::optional<platform::Uuid> renamingRecordingID_;
+    QStringList renamingRecordingIDs_;
     std::optional<platform::Uuid> summarizingRecordingID_;
     QVariantMap transcriptionFailures_;
 

@@ -152,7 +152,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
 ProcessingArea::SpeakerStart ProcessingArea::speakerStart() const
 {
     return {zerrantDiarizerFailed_, zerrantDiarizerReady_, settings_.isOfflineMode(), diarizationEngine_,
-        speakerModelsFailure_};
+        speakerModelsFailure_, std::nullopt};
 }
 
 std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start, const std::filesystem::path& fileURL,
@@ -186,14 +186,15 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start,
 
         auto race = std::make_shared<DiarizationRace>();
         services_.background.start("Diarizing " + fileURL.filename().string(),
-            [this, race, diarizer = start.diarizer, fileURL] {
+            [this, race, diarizer = start.diarizer, fileURL, transcription = start.transcription] {
                 race->enterDiarization(platform::currentCancellationToken());
-                const auto progress = [this, race](int64_t done, int64_t total) {
+                const auto progress = [this, race, transcription](int64_t done, int64_t total) {
                     const int64_t percent = total >= 1 ? static_cast<int64_t>(double(done) / double(total) * 100) : 0;
                     // A report of a run that already lost would overwrite the fallback's status.
                     race->whileUndecided([&] {
-                        runOnMainThread(this, [this, percent] {
-                            setTranscriptionStatus("Identifying speakers… " + std::to_string(percent) + "%");
+                        runOnMainThread(this, [this, percent, transcription] {
+                            RecordingProcessor::Report report{"Identifying speakers… " + std::to_string(percent) + "%", {}};
+                            showReport(report, transcription ? &*transcription : nullptr);
                         });
                     });
                 };

@@ -61,11 +61,11 @@ std::optional<ProcessingArea::TitleRequest> ProcessingArea::titleRequest(const p
     TitleRequest request{id, library_.transcriptForPrompt(id), nullptr};
     if (request.transcript.empty())
         return std::nullopt;
-    setRenamingRecordingID(id);
+    request.renaming = beginRenaming(id);
     try {
         request.provider = ai_.activeLLMClient();
     } catch (const std::exception&) {
-        setRenamingRecordingID(std::nullopt);
+        endRenaming(request.renaming);
         return std::nullopt;
     }
     return request;
@@ -73,8 +73,9 @@ std::optional<ProcessingArea::TitleRequest> ProcessingArea::titleRequest(const p
 
 void ProcessingArea::suggestTitle(const TitleRequest& request, const RecordingProcessor* job)
 {
-    // Queued rather than awaited, so that it also runs after a cancellation.
-    const auto stopRenaming = [this] { runOnMainThread(this, [this] { setRenamingRecordingID(std::nullopt); }); };
+    // Queued rather than awaited, so that it also runs after a cancellation;
+    // only this request's mark goes.
+    const auto stopRenaming = [this, mark = request.renaming] { runOnMainThread(this, [this, mark] { endRenaming(mark); }); };
     std::optional<std::string> title;
     try {
         const auto system = PromptTemplates::fill(PromptTemplates::titleSuggestion, {{"TRANSCRIPT", request.transcript}});
@@ -91,7 +92,7 @@ void ProcessingArea::suggestTitle(const TitleRequest& request, const RecordingPr
     // Read back only once an awaited report ran; one posted through a job is
     // taken as applied (where it is not, the GUI thread ends the mark itself).
     const auto applied = std::make_shared<bool>(true);
-    RecordingProcessor::Report outcome{std::nullopt, [this, id = request.id, title = *title, applied] {
+    RecordingProcessor::Report outcome{std::nullopt, [this, id = request.id, mark = request.renaming, title = *title, applied] {
         // Looked up again: the entry may have gone, or the user renamed it,
         // while the model answered.
         const auto& recordings = library_.allRecordings();
@@ -99,7 +100,7 @@ void ProcessingArea::suggestTitle(const TitleRequest& request, const RecordingPr
             recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
         if (entry == recordings.end() || entry->titledByUser) {
             *applied = false;
-            setRenamingRecordingID(std::nullopt);
+            endRenaming(mark);
             return;
         }
         library_.applyTitle(static_cast<size_t>(entry - recordings.begin()), RecordingDisplay(*entry), title);

@@ -131,7 +131,7 @@ void ProcessingArea::processUntranscribed()
     std::vector<Pending> pending;
     std::vector<std::pair<Uuid, fs::path>> cutOff;
     for (const auto& entry : library_.allRecordings()) {
-        if (!entry.awaitsTranscription || entry.transcriptionFailure || transcribingRecordingID_ == entry.id
+        if (!entry.awaitsTranscription || entry.transcriptionFailure || isTranscribing(entry.id)
             || jobs_.hasJob(entry.id) || neighbours_.isBeingRecorded(entry.id) || importer_->holdsUnfinished(entry.id))
             continue;
         const auto file = library_.recordingURLByDisplay().find(entry.id);
@@ -169,7 +169,7 @@ bool ProcessingArea::transcribeAgain(const Uuid& id)
     if (!(entry->awaitsTranscription || entry->transcriptionFailure) && !lacksTranscript(*entry))
         return false;
     // Under way already: this request is dropped.
-    if (transcribingRecordingID_ == id || jobs_.hasJob(id))
+    if (isTranscribing(id) || jobs_.hasJob(id))
         return true;
     processRecording(id, file->second, settings_.recordingMode(), entry->source != RecordingSource::upload, true);
     return true;
@@ -206,12 +206,13 @@ bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::opt
     // Every step reports through the processor, posted in order with the
     // outcome: the job waits on the GUI thread only for its request and to
     // apply its transcript.
+    // Its lines are this job's own, whatever other jobs show meanwhile.
     const RecordingProcessor processor({
-        [this](RecordingProcessor::Report report) {
+        [this, token = job->token](RecordingProcessor::Report report) {
             if (isMainThread())
-                showReport(report);
+                showReport(report, &token);
             else
-                runOnMainThread(this, [this, report = std::move(report)] { showReport(report); });
+                runOnMainThread(this, [this, token, report = std::move(report)] { showReport(report, &token); });
         },
         [this, &job, &processor](const fs::path& audio, const std::vector<NaiveDiarizer::TimeRange>& spans) {
             RecordingProcessor::Speakers speakers;
@@ -234,6 +235,7 @@ bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::opt
                 && *outcome.loadedModel == whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage()))
                 whisperLoaded_ = true;
             Next next;
+            endTranscription(job->token);
             next.usable = applyOutcome(outcome, afterStop, selects);
             // The title's and the notes' requests are read with the
             // transcript they work from, in this same step.
@@ -251,15 +253,8 @@ bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::opt
         if (next.notes)
             generateNotes(*next.notes, &processor);
     });
-    if (!ran) {
+    if (!ran)
         logger().info("Vondrel: stopped processing ", id.toString(), ", which was deleted");
-        runOnMainThread(this, [this, id] {
-            if (transcribingRecordingID_ == id) {
-                setTranscriptionStatus(std::nullopt);
-                setTranscribingRecordingID(std::nullopt);
-            }
-        });
-    }
     return ran && transcribed;
 }
 
@@ -271,9 +266,11 @@ void ProcessingArea::deliver(const RecordingProcessor* job, RecordingProcessor::
         callOnMainThread(this, [&] { showReport(report); });
 }
 
-void ProcessingArea::showReport(const RecordingProcessor::Report& report)
+void ProcessingArea::showReport(const RecordingProcessor::Report& report, const platform::CancellationToken* job)
 {
-    if (report.status)
+    if (report.status && job)
+        showTranscriptionStatus(*job, *report.status);
+    else if (report.status)
         setTranscriptionStatus(*report.status);
     if (report.apply)
         report.apply();
@@ -301,15 +298,17 @@ std::optional<ProcessingArea::Job> ProcessingArea::beginProcessing(const Uuid& i
         logger().info("Vondrel: ", id.toString(), " is being processed already");
         return std::nullopt;
     }
-    setTranscribingRecordingID(id);
     Job job{{id, file, transcriptionEngine(), std::nullopt, transcriptionPrompt(id), std::nullopt, settings_.cleanFillerWords()},
         speakerStart(), *token};
+    std::string status = "Transcribing…";
     if (!whisperLoaded_) {
-        setTranscriptionStatus(settings_.isOfflineMode() ? std::string("Loading cached transcription model…")
-                                                         : "Downloading transcription model (one-time, ~"
-                    + transcriptionDownloadSize(settings_.transcriptionTier()) + ")…");
+        status = settings_.isOfflineMode() ? std::string("Loading cached transcription model…")
+                                           : "Downloading transcription model (one-time, ~"
+                + transcriptionDownloadSize(settings_.transcriptionTier()) + ")…";
         job.request.modelToLoad = whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage());
     }
+    job.speakers.transcription = *token;
+    beginTranscription(id, *token, std::move(status));
     // "auto" is no language: the recogniser detects it.
     if (settings_.transcriptionLanguage() != TranscriptionLanguage::automatic)
         job.request.language = std::string(rawValue(settings_.transcriptionLanguage()));
@@ -319,11 +318,16 @@ std::optional<ProcessingArea::Job> ProcessingArea::beginProcessing(const Uuid& i
 void ProcessingArea::endJob(const Uuid& id, const platform::CancellationToken& job)
 {
     // At once on the GUI thread: a job run there is over when it returns,
-    // and the registry would refuse the next one for the recording.
-    if (isMainThread())
+    // and the registry would refuse the next one for the recording. A job
+    // stopped before its transcript came takes its own mark away.
+    if (isMainThread()) {
+        endTranscription(job);
         jobs_.end(id, job);
-    else
-        runOnMainThread(this, [this, id, job] { jobs_.end(id, job); });
+    } else
+        runOnMainThread(this, [this, id, job] {
+            endTranscription(job);
+            jobs_.end(id, job);
+        });
 }
 
 // Stores the transcript, the speakers' names (attendees, else learned ones)
@@ -334,10 +338,6 @@ void ProcessingArea::endJob(const Uuid& id, const platform::CancellationToken& j
 bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop, bool selects)
 {
     const Uuid& id = outcome.id;
-    if (transcribingRecordingID_ == id) {
-        setTranscriptionStatus(std::nullopt);
-        setTranscribingRecordingID(std::nullopt);
-    }
     if (!library_.hasRecording(id)) {
         logger().info("Vondrel: dropped the transcript of ", id.toString(), ", which was deleted");
         return false;

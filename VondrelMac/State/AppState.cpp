@@ -102,7 +102,7 @@ void AppState::makeAreas()
     // A recording still being written or transcribed is not deleted.
     LibraryArea::Neighbours libraryNeighbours;
     libraryNeighbours.isRecordingInUse = [this](const Uuid& id) {
-        return (recording_ && recording_->liveRecordingID() == id) || (processing_ && processing_->transcribingRecordingID() == id);
+        return (recording_ && recording_->liveRecordingID() == id) || (processing_ && processing_->isTranscribing(id));
     };
     library_ = std::make_unique<LibraryArea>(services, std::move(libraryNeighbours), this);
     // What a deletion or a discard asks of the other areas.

@@ -22,7 +22,7 @@ HeaderMenu {
     }
     Connections {
         target: AppState.processing
-        function onTranscribingRecordingIDChanged() { ++menu.useRevision }
+        function onTranscriptionStatusesChanged() { ++menu.useRevision }
     }
 
     onAboutToShow: hasFile = AppState.library.hasRecordingFile(recordingID)

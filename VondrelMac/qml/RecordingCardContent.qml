@@ -21,7 +21,7 @@ Column {
     property bool editing: false
     readonly property real zoom: windowState.zoomLevel
     readonly property string statusText: RecordingCardRules.statusText(recordingID,
-        AppState.processing.transcribingRecordingID, AppState.processing.summarizingRecordingID)
+        AppState.processing.transcriptionStatuses, AppState.processing.summarizingRecordingID)
 
     // The field closed, after a store or without one.
     signal editingFinished()
@@ -91,7 +91,7 @@ Column {
                     objectName: "cardTitleShimmer"
                     anchors.fill: titleText
                     title: titleText
-                    isActive: AppState.processing.renamingRecordingID === content.recordingID
+                    isActive: AppState.processing.renamingRecordingIDs.indexOf(content.recordingID) >= 0
                 }
             }
         }

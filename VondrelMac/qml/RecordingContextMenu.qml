@@ -26,7 +26,7 @@ HeaderMenu {
     }
     Connections {
         target: AppState.processing
-        function onTranscribingRecordingIDChanged() { ++contextMenu.useRevision }
+        function onTranscriptionStatusesChanged() { ++contextMenu.useRevision }
     }
 
     // Qt 6.4 cannot bind these components to this file's ids, so they reach

@@ -52,7 +52,7 @@ Column {
                     anchors.fill: titleText
                     title: titleText
                     isActive: block.model.recordingID !== ""
-                        && AppState.processing.renamingRecordingID === block.model.recordingID
+                        && AppState.processing.renamingRecordingIDs.indexOf(block.model.recordingID) >= 0
                 }
             }
         }

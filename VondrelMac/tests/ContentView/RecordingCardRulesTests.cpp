@@ -2,6 +2,9 @@
 
 #include "VondrelCore/Theme/VondrelColors.h"
 
+#include <QStringList>
+#include <QVariantMap>
+
 #include <gtest/gtest.h>
 
 using vondrel::RecordingCardRules;
@@ -37,21 +40,27 @@ TEST(RecordingCardRules, TheStatusLineSaysWhatIsDoneWithThisRecording)
     const QString summarising = QStringLiteral("Generating summary\u2026");
     struct Case {
         const char* name;
-        QString transcribingID;
+        // The recordings being transcribed.
+        QStringList transcribingIDs;
         QString summarizingID;
         QString text;
     };
     const Case cases[] = {
-        {"nothing runs", "", "", ""},
-        {"this one is transcribed", card, "", transcribing},
-        {"transcribing beats the summary", card, card, transcribing},
-        {"another one is transcribed", other, "", ""},
-        {"this one is summarised", "", card, summarising},
-        {"another one is summarised", "", other, ""},
-        {"another transcribed, this one summarised", other, card, summarising},
+        {"nothing runs", {}, "", ""},
+        {"this one is transcribed", {card}, "", transcribing},
+        {"transcribing beats the summary", {card}, card, transcribing},
+        {"another one is transcribed", {other}, "", ""},
+        {"this one and another are transcribed", {other, card}, "", transcribing},
+        {"this one is summarised", {}, card, summarising},
+        {"another one is summarised", {}, other, ""},
+        {"another transcribed, this one summarised", {other}, card, summarising},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(RecordingCardRules::statusText(card, c.transcribingID, c.summarizingID), c.text) << c.name;
+    for (const auto& c : cases) {
+        QVariantMap transcriptions;
+        for (const auto& id : c.transcribingIDs)
+            transcriptions.insert(id, QStringLiteral("Identifying speakers\u2026"));
+        EXPECT_EQ(RecordingCardRules::statusText(card, transcriptions, c.summarizingID), c.text) << c.name;
+    }
     // A row without an id is never the one meant.
-    EXPECT_EQ(RecordingCardRules::statusText("", "", ""), QString());
+    EXPECT_EQ(RecordingCardRules::statusText("", {{"", transcribing}}, ""), QString());
 }

@@ -70,18 +70,6 @@ protected:
         AppStateImport::SetUp();
     }
 
-    // A start over the same home: the library loaded as the program's start
-    // loads it, and what that sets going run to its end.
-    void startAgain()
-    {
-        state = makeStateWithModel();
-        state->processing().setZerrantDiarizerFailed(true);
-        state->library().load();
-        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->library().isLoadingLibrary(); }));
-        ASSERT_TRUE(idle());
-        state->library().finishSavingLibrary();
-    }
-
     // The stems of the files transcribed since the `from`th request, sorted.
     std::vector<std::string> transcribedSince(size_t from)
     {

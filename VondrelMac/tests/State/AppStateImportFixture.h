@@ -113,6 +113,20 @@ protected:
 
     fs::path sources() const { return folder / "Sources"; }
 
+    // A start over the same home, the state before gone first: the library
+    // loaded as the program's start loads it, and what that sets going run
+    // to its end.
+    void startAgain()
+    {
+        state.reset();
+        state = makeStateWithModel();
+        state->processing().setZerrantDiarizerFailed(true);
+        state->library().load();
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->library().isLoadingLibrary(); }));
+        ASSERT_TRUE(idle());
+        state->library().finishSavingLibrary();
+    }
+
     bool idle() { return state->waitForBackgroundWork(kWait); }
 
     const RecordingDisplay& entry(const Uuid& id)

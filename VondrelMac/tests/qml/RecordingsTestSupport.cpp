@@ -116,9 +116,14 @@ void RecordingsTestSupport::setBeingRecorded(const QString& id)
     state_.recording().setLiveRecordingID(Uuid::fromString(id.toStdString()));
 }
 
-void RecordingsTestSupport::setTranscribing(const QString& id)
+void RecordingsTestSupport::setTranscribing(const QString& id, const QString& status)
 {
-    state_.processing().setTranscribingRecordingID(Uuid::fromString(id.toStdString()));
+    // The same recording keeps its mark, with the new line.
+    const QString before = std::exchange(transcribing_, id);
+    if (const auto uuid = Uuid::fromString(before.toStdString()); uuid && before != id)
+        state_.processing().markTranscribing(*uuid, std::nullopt);
+    if (const auto uuid = Uuid::fromString(id.toStdString()))
+        state_.processing().markTranscribing(*uuid, status.toStdString());
 }
 
 void RecordingsTestSupport::reset()

@@ -40,9 +40,10 @@ public:
     Q_INVOKABLE QString audioFile(const QString& id) const;
     // The library forgets the recording's audio file; the entry stays.
     Q_INVOKABLE void removeRecordingFile(const QString& id);
-    // The recording being recorded or transcribed now; "" for none.
+    // The recording being recorded or transcribed now; "" for none. The one
+    // transcribed shows `status` as its own line.
     Q_INVOKABLE void setBeingRecorded(const QString& id);
-    Q_INVOKABLE void setTranscribing(const QString& id);
+    Q_INVOKABLE void setTranscribing(const QString& id, const QString& status = QStringLiteral("Transcribing\u2026"));
     // Removes every recording added here with its file, and forgets the
     // recording, transcription and active recording.
     Q_INVOKABLE void reset();
@@ -52,6 +53,7 @@ private:
 
     AppState& state_;
     QStringList added_;
+    QString transcribing_;
 };
 
 } // namespace vondrel

@@ -174,11 +174,10 @@ TestCase {
     // shows whole over several lines within the page, as plain text.
     function test_aLongTranscriptionStatusWrapsWithinThePage() {
         const id = recordings.addRecording("Design review", false)
-        recordings.setTranscribing(id)
         let status = "Identifying speakers (basic mode)\u2026 The speaker models could not load: <b>refused</b>."
         for (let i = 0; i < 6; ++i)
             status += " Sign in at the repository's page, accept its conditions, then give a read access token."
-        pages.setStatuses(null, status)
+        recordings.setTranscribing(id, status)
         const host = makePage(id)
         const row = element(host, "transcriptionStatusRow")
         const text = findChild(row, "transcriptionStatusText")
@@ -189,7 +188,7 @@ TestCase {
         const column = element(host, "meetingPageElements")
         verify(text.mapToItem(column, text.width, 0).x <= column.width + 0.5, "within the page")
         // A short one keeps its own width.
-        pages.setStatuses(null, "Transcribing\u2026")
+        recordings.setTranscribing(id, "Transcribing\u2026")
         compare(text.lineCount, 1)
         compare(text.width, text.implicitWidth)
     }
@@ -474,7 +473,7 @@ TestCase {
         } else {
             windowStates.showBrief("Quarterly planning")
             pages.setStatuses(null, "Transcribing… 60%")
-            recordings.setTranscribing(id)
+            recordings.setTranscribing(id, "Transcribing… 60%")
         }
         const host = makePage(id)
         host.theme.scheme = data.dark ? VondrelTheme.Dark : VondrelTheme.Light
