@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -93,6 +94,12 @@ public:
     static QString placeholder(ChatScope scope);
     Q_INVOKABLE static QString placeholder(const QString& scope);
 
+    // A page's answer is pending when the knowledge area's chattingRecordingIDs
+    // names its meeting; another meeting's pending answer leaves it free.
+    Q_INVOKABLE static bool isChattingAbout(const QStringList& chattingRecordingIDs, const QString& recordingID)
+    {
+        return !recordingID.isEmpty() && chattingRecordingIDs.contains(recordingID);
+    }
     // Question fields need a usable transcript and no answer pending; send
     // buttons only the latter. The e-mail button waits for a draft or a
     // notes run under way and needs a usable transcript.

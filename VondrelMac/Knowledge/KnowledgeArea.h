@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -54,14 +55,21 @@ class KnowledgeArea : public QObject {
     // The conversation of the page named by chatRecordingID, else of the
     // active recording; empty when there is neither.
     Q_PROPERTY(vondrel::ChatMessageListModel* chatMessages READ chatMessageList CONSTANT)
-    Q_PROPERTY(QString recipeOutput READ recipeOutputText NOTIFY recipeOutputChanged)
+    // Each meeting's last recipe result: recording id to text; a meeting
+    // without one is missing.
+    Q_PROPERTY(QVariantMap recipeOutputs READ recipeOutputsMap NOTIFY recipeOutputChanged)
     Q_PROPERTY(bool isRunningRecipe READ isRunningRecipe NOTIFY isRunningRecipeChanged)
+    // The recording the running recipe works on; empty when none runs.
+    Q_PROPERTY(QString runningRecipeRecordingID READ runningRecipeRecordingIDText NOTIFY runningRecipeRecordingIDChanged)
     Q_PROPERTY(QString activeRecipeID READ activeRecipeIDText NOTIFY activeRecipeIDChanged)
     Q_PROPERTY(bool isDraftingEmail READ isDraftingEmail NOTIFY isDraftingEmailChanged)
     // The recording whose follow-up e-mail is being drafted; empty when none is.
     Q_PROPERTY(QString draftingEmailRecordingID READ draftingEmailRecordingIDText NOTIFY draftingEmailRecordingIDChanged)
     Q_PROPERTY(QString chatInput READ chatInputText WRITE setChatInputText NOTIFY chatInputChanged)
+    // An answer is being produced for some meeting.
     Q_PROPERTY(bool isChatting READ isChatting NOTIFY isChattingChanged)
+    // The recordings whose conversations wait for an answer.
+    Q_PROPERTY(QStringList chattingRecordingIDs READ chattingRecordingIDs NOTIFY chattingRecordingIDsChanged)
     Q_PROPERTY(QString chatScope READ chatScopeRaw WRITE setChatScopeRaw NOTIFY chatScopeChanged)
     // The search overlay's hits across the library, for the query QML sets on it.
     Q_MOC_INCLUDE("VondrelMac/Knowledge/SearchResultListModel.h")
@@ -88,12 +96,18 @@ public:
     void setChatInput(std::string value);
     const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return state_.chatByRecording; }
     void setChatByRecording(ByRecording<std::vector<ChatMessage>> value);
-    bool isChatting() const { return state_.isChatting; }
-    void setIsChatting(bool value);
+    bool isChatting() const { return !state_.pendingAnswersByRecording.empty(); }
+    // An answer for this recording's conversation is being produced.
+    bool isChattingAbout(const platform::Uuid& recordingID) const;
+    // How many answers each conversation waits for; none is listed with 0.
+    const ByRecording<int>& pendingAnswersByRecording() const { return state_.pendingAnswersByRecording; }
+    void setPendingAnswersByRecording(ByRecording<int> value);
+    QStringList chattingRecordingIDs() const;
     ChatScope chatScope() const { return state_.chatScope; }
     void setChatScope(ChatScope value);
     // Sends chatInput about the open recording; the answer arrives later in
-    // that recording's conversation, whichever is open by then.
+    // that recording's conversation, whichever is open by then, and only
+    // that conversation shows it thinking meanwhile.
     Q_INVOKABLE void sendChatMessage();
     void appendAssistantMessage(const platform::Uuid& recordingID, std::string text,
         std::optional<std::vector<ChatMessage::Citation>> citations = std::nullopt);
@@ -114,10 +128,15 @@ public:
     Q_SIGNAL void chatRecordingIDChanged();
 
     // ---- Recipes (KnowledgeAreaRecipes.cpp) --------------------------------------------------
-    const std::optional<std::string>& recipeOutput() const { return state_.recipeOutput; }
-    void setRecipeOutput(std::optional<std::string> value);
-    bool isRunningRecipe() const { return state_.isRunningRecipe; }
-    void setIsRunningRecipe(bool value);
+    // The recording's last result or failure text.
+    std::optional<std::string> recipeOutput(const platform::Uuid& recordingID) const;
+    const ByRecording<std::string>& recipeOutputByRecording() const { return state_.recipeOutputByRecording; }
+    void setRecipeOutputByRecording(ByRecording<std::string> value);
+    void setRecipeOutput(const platform::Uuid& recordingID, std::optional<std::string> value);
+    bool isRunningRecipe() const { return state_.runningRecipeRecordingID.has_value(); }
+    const std::optional<platform::Uuid>& runningRecipeRecordingID() const { return state_.runningRecipeRecordingID; }
+    void setRunningRecipeRecordingID(std::optional<platform::Uuid> value);
+    QString runningRecipeRecordingIDText() const;
     const std::optional<platform::Uuid>& activeRecipeID() const { return state_.activeRecipeID; }
     void setActiveRecipeID(std::optional<platform::Uuid> value);
     // Puts a user recipe at the front and saves.
@@ -126,7 +145,11 @@ public:
     // an unknown id, or deleting a built-in, changes and saves nothing.
     void updateRecipe(const Recipe& recipe);
     void deleteRecipe(const Recipe& recipe);
-    // One recipe runs at a time; its result or failure lands in recipeOutput.
+    // One recipe runs at a time; its result or failure lands in the
+    // recording's output. A run asked for on another recording meanwhile is
+    // refused there with a notice in that recording's output; one asked for
+    // on the same recording changes nothing. The result of a run whose
+    // recording left the library goes nowhere.
     void runRecipe(const Recipe& recipe, const platform::Uuid& recordingID);
     // The recipe sheets' forms. A recipe is the map RecipeListModel hands
     // out (recipeMap); a map that does not decode changes nothing and logs a
@@ -136,8 +159,8 @@ public:
     Q_INVOKABLE void updateRecipe(const QVariantMap& recipe);
     Q_INVOKABLE void deleteRecipe(const QString& id);
     Q_INVOKABLE void runRecipe(const QString& recipeID, const QString& recordingID);
-    // The result panel's close: no output until the next run ends.
-    Q_INVOKABLE void clearRecipeOutput() { setRecipeOutput(std::nullopt); }
+    // The result panel's close: no output for that recording until its next run ends.
+    Q_INVOKABLE void clearRecipeOutput(const QString& recordingID);
     // Adds the built-in recipes the library lacks (when it loads and at start-up).
     void mergeBuiltInRecipes();
 
@@ -192,7 +215,7 @@ public:
     RecipeListModel* recipeList() const { return recipeList_; }
     ChatMessageListModel* chatMessageList() const { return chatMessageList_; }
     SearchResultListModel* searchResultList() const { return searchResultList_; }
-    QString recipeOutputText() const;
+    QVariantMap recipeOutputsMap() const;
     QString activeRecipeIDText() const;
     QString chatInputText() const;
     void setChatInputText(const QString& text);
@@ -202,16 +225,23 @@ public:
 signals:
     void recipeOutputChanged();
     void isRunningRecipeChanged();
+    void runningRecipeRecordingIDChanged();
     void activeRecipeIDChanged();
     void isDraftingEmailChanged();
     void draftingEmailRecordingIDChanged();
     void chatInputChanged();
     void chatByRecordingChanged();
     void isChattingChanged();
+    void chattingRecordingIDsChanged();
     void chatScopeChanged();
 
 private:
     void showOpenConversation();
+    // A recording left the library: its recipe result goes, and so does
+    // whatever a run or an answer under way would still give it.
+    void forgetRecording(const platform::Uuid& recordingID, bool alsoChat);
+    // One answer more or less pending for the recording's conversation.
+    void countPendingAnswer(const platform::Uuid& recordingID, int change);
     // The generated notes when there are any (even empty ones), else the typed notes.
     std::string notesForPrompt(const platform::Uuid& recordingID) const;
     template <typename Store>

@@ -79,17 +79,16 @@ void KnowledgeArea::sendChatMessage()
         appendAssistantMessage(recordingID, kChatOffline);
         return;
     }
-    setIsChatting(true);
+    countPendingAnswer(recordingID, +1);
 
     // Each answer goes to the conversation it was asked in, unless that was
-    // cleared meanwhile, and ends the thinking indicator whichever answer
-    // comes first.
+    // cleared meanwhile, and ends that conversation's wait for it.
     const auto finish = [this, recordingID, clears = state_.chatClears[recordingID]](
                             std::string text, std::optional<std::vector<ChatMessage::Citation>> citations) {
         runOnMainThread(this, [this, recordingID, clears, text = std::move(text), citations = std::move(citations)]() mutable {
             if (state_.chatClears[recordingID] == clears)
                 appendAssistantMessage(recordingID, std::move(text), std::move(citations));
-            setIsChatting(false);
+            countPendingAnswer(recordingID, -1);
         });
     };
     // Failures of the model, the embedding or the provider choice become the reply.

@@ -6,6 +6,7 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/AI/PromptTemplates.h"
 #include "VondrelCore/AI/TextGenerationProvider.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThread.h"
@@ -49,6 +50,15 @@ std::optional<Recipe> decodedRecipe(const QVariantMap& map)
     return recipe;
 }
 
+// What a meeting's sheet says when its run is refused because another
+// meeting's recipe is still running.
+std::string busyRecipeNotice(const std::vector<RecordingDisplay>& recordings, const Uuid& running)
+{
+    const auto entry = std::ranges::find(recordings, running, &RecordingDisplay::id);
+    const std::string where = entry == recordings.end() ? std::string("another meeting") : "\u201C" + entry->title + "\u201D";
+    return "Another recipe is still running on " + where + ". Run this one when it has finished.";
+}
+
 } // namespace
 
 // ---- Recipes -------------------------------------------------------------------------------
@@ -86,13 +96,19 @@ void KnowledgeArea::deleteRecipe(const Recipe& recipe)
 
 void KnowledgeArea::runRecipe(const Recipe& recipe, const Uuid& recordingID)
 {
-    if (state_.isRunningRecipe)
+    if (const auto& running = state_.runningRecipeRecordingID) {
+        // The meeting on which it runs shows that already.
+        if (*running != recordingID)
+            setRecipeOutput(recordingID, busyRecipeNotice(library_.allRecordings(), *running));
         return;
-    setIsRunningRecipe(true);
+    }
+    state_.runningRecipeRecordingRemoved = false;
+    setRunningRecipeRecordingID(recordingID);
     setActiveRecipeID(recipe.id);
-    const auto finish = [this](std::string output) {
-        setRecipeOutput(std::move(output));
-        setIsRunningRecipe(false);
+    const auto finish = [this, recordingID](std::string output) {
+        if (!state_.runningRecipeRecordingRemoved)
+            setRecipeOutput(recordingID, std::move(output));
+        setRunningRecipeRecordingID(std::nullopt);
         setActiveRecipeID(std::nullopt);
     };
 

@@ -17,7 +17,9 @@ struct KnowledgeState {
     std::string chatInput;
     // In memory only.
     std::map<platform::Uuid, std::vector<ChatMessage>> chatByRecording;
-    bool isChatting = false;
+    // Answers being produced, by the recording whose conversation each goes
+    // to: only that meeting's page shows it thinking.
+    std::map<platform::Uuid, int> pendingAnswersByRecording;
     // How often each conversation was cleared; an answer asked before the
     // latest clear of its conversation is dropped.
     std::map<platform::Uuid, uint64_t> chatClears;
@@ -25,8 +27,13 @@ struct KnowledgeState {
     std::optional<platform::Uuid> chatPageRecordingID;
     ChatScope chatScope = ChatScope::thisMeeting;
 
-    std::optional<std::string> recipeOutput;
-    bool isRunningRecipe = false;
+    // Each meeting's last recipe result or failure text, until its sheet
+    // closes it. In memory only.
+    std::map<platform::Uuid, std::string> recipeOutputByRecording;
+    // The recording the one recipe run at a time works on, and whether it
+    // left the library meanwhile (its result then goes nowhere).
+    std::optional<platform::Uuid> runningRecipeRecordingID;
+    bool runningRecipeRecordingRemoved = false;
     std::optional<platform::Uuid> activeRecipeID;
 
     // The recording whose follow-up e-mail is being drafted.

@@ -15,9 +15,9 @@ bool RecipeListRules::shows(const QString& recipeCategory, const QString& select
     return selectedCategory == allCategories() || recipeCategory == selectedCategory;
 }
 
-bool RecipeListRules::isActive(bool isRunningRecipe, const QString& activeRecipeID, const QString& recipeID)
+bool RecipeListRules::isActive(bool runsHere, const QString& activeRecipeID, const QString& recipeID)
 {
-    return isRunningRecipe && !activeRecipeID.isEmpty() && activeRecipeID == recipeID;
+    return runsHere && !activeRecipeID.isEmpty() && activeRecipeID == recipeID;
 }
 
 bool RecipeListRules::canRun(const QString& recordingID, bool active)

@@ -29,8 +29,8 @@ public:
     // "All" shows every recipe; a tab shows the recipes of exactly its
     // category (letter case counts).
     Q_INVOKABLE static bool shows(const QString& recipeCategory, const QString& selectedCategory);
-    // The card of the recipe a run is working on.
-    Q_INVOKABLE static bool isActive(bool isRunningRecipe, const QString& activeRecipeID, const QString& recipeID);
+    // The card of the recipe a run on the sheet's recording is working on.
+    Q_INVOKABLE static bool isActive(bool runsHere, const QString& activeRecipeID, const QString& recipeID);
     Q_INVOKABLE static bool canRun(const QString& recordingID, bool active);
     // The run button's tooltip, also its accessible description.
     Q_INVOKABLE static QString runHelp(const QString& recordingID, const QString& recipeName);

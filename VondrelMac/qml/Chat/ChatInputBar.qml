@@ -46,6 +46,7 @@ Column {
             height: Math.min(300, columnHeight)
             windowState: bar.windowState
             theme: bar.theme
+            recordingID: bar.recordingID
         }
     }
 

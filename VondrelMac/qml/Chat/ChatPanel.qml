@@ -109,6 +109,7 @@ Rectangle {
                 visible: count > 0
                 windowState: panel.windowState
                 theme: panel.theme
+                recordingID: panel.recordingID
             }
             ChatEmptyNotice {
                 objectName: "fullChatEmpty"

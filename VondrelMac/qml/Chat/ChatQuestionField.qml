@@ -21,7 +21,8 @@ RowLayout {
     property real verticalPadding: 10
     property real cornerRadius: 10
     property real sendSize: 24
-    readonly property bool isChatting: AppState.knowledge.isChatting
+    // An answer for this meeting is pending; another meeting's leaves the field free.
+    readonly property bool isChatting: ChatRules.isChattingAbout(AppState.knowledge.chattingRecordingIDs, recordingID)
     readonly property alias field: field
 
     spacing: 8

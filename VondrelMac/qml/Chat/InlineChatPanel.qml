@@ -63,6 +63,7 @@ ColumnLayout {
             visible: count > 0
             windowState: panel.windowState
             theme: panel.theme
+            recordingID: panel.recordingID
         }
         ChatEmptyNotice {
             objectName: "sideChatEmpty"

@@ -6,16 +6,18 @@ import VondrelCore
 import VondrelMac
 
 // The conversation of the meeting on screen: a row per message, then
-// "Thinking…" while an answer is pending (for any meeting: the flag is the
-// application's). Every row is built, as a plain column; a new row, or the
-// thinking row appearing, is scrolled up to the bottom edge.
+// "Thinking…" while an answer for this meeting is pending (another
+// meeting's shows on its own page). Every row is built, as a plain column; a
+// new row, or the thinking row appearing, is scrolled up to the bottom edge.
 Flickable {
     id: list
 
     required property MainWindowState windowState
     required property VondrelTheme theme
+    // The meeting whose conversation this is.
+    required property string recordingID
     readonly property int count: AppState.knowledge.chatMessages.count
-    readonly property bool isChatting: AppState.knowledge.isChatting
+    readonly property bool isChatting: ChatRules.isChattingAbout(AppState.knowledge.chattingRecordingIDs, recordingID)
     readonly property real zoom: windowState.zoomLevel
     // Everything the column needs, for hosts that size to their content.
     readonly property real columnHeight: column.height

@@ -4,11 +4,12 @@ import VondrelCore
 import VondrelMac
 
 // The recipe sheet: the stored recipes by category tab, each run on the
-// recording the header names, the last result with Copy and Close, and
-// Create, Edit and Delete through the editor. What outlives the sheet (the
-// recipes, a run, its result) is the knowledge area's; the sheet keeps only
-// its tab, the editor it shows and the copy label. Light palette in both
-// schemes, at scale 1. `dismiss` asks the host to close it.
+// recording the header names, that recording's last result with Copy and
+// Close, and Create, Edit and Delete through the editor. What outlives the
+// sheet (the recipes, a run, each meeting's result) is the knowledge
+// area's; the sheet shows a run and a result only on their own meeting and
+// keeps only its tab, the editor it shows and the copy label. Light palette
+// in both schemes, at scale 1. `dismiss` asks the host to close it.
 FocusScope {
     id: view
     objectName: "recipeListView"
@@ -24,6 +25,10 @@ FocusScope {
     property bool isCreatingNew: false
     property bool copiedOutput: false
     readonly property string recordingID: AppState.library.activeRecordingID
+    // The run under way works on this sheet's recording.
+    readonly property bool runsHere: recordingID !== "" && AppState.knowledge.runningRecipeRecordingID === recordingID
+    // This recording's last result; empty for none.
+    readonly property string output: AppState.knowledge.recipeOutputs[recordingID] ?? ""
 
     signal dismiss()
 
@@ -32,11 +37,14 @@ FocusScope {
     }
 
     // The stored recipe at the moment of the tap runs on the recording
-    // named at that moment; the knowledge area ignores it during a run.
+    // named at that moment. During a run the knowledge area ignores it, or,
+    // for another meeting, answers with a notice in this one's result.
     function runRecipe(recipeID: string) {
         if (recordingID === "")
             return
         AppState.knowledge.runRecipe(recipeID, recordingID)
+        if (!runsHere)
+            showResult()
     }
 
     function editRecipe(recipeID: string) {
@@ -50,7 +58,6 @@ FocusScope {
     // Each copy resets the label 1.5 s after itself; a later copy does not
     // postpone an earlier reset.
     function copyOutput() {
-        const output = AppState.knowledge.recipeOutput
         if (output === "")
             return
         RecipeListRules.copyToClipboard(output)
@@ -59,17 +66,18 @@ FocusScope {
     }
 
     function closeOutput() {
-        AppState.knowledge.clearRecipeOutput()
+        AppState.knowledge.clearRecipeOutput(recordingID)
     }
 
-    // The result panel follows the cards: a run's end scrolls it into view,
-    // whatever it said and however far down the list was, and so does
-    // opening the sheet on a result that came while it was closed. The list
-    // keeps it in view as its text is laid out, until it is moved otherwise.
+    // The result panel follows the cards: the end of a run on this meeting
+    // scrolls it into view, whatever it said and however far down the list
+    // was, and so does opening the sheet on a result that came while it was
+    // closed. The list keeps it in view as its text is laid out, until it is
+    // moved otherwise.
     property bool followsResult: false
     property bool movingToResult: false
     function showResult() {
-        followsResult = AppState.knowledge.recipeOutput !== ""
+        followsResult = output !== ""
         moveToResult()
     }
     function moveToResult() {
@@ -80,14 +88,11 @@ FocusScope {
         movingToResult = false
     }
 
-    Connections {
-        target: AppState.knowledge
-        function onIsRunningRecipeChanged() {
-            if (AppState.knowledge.isRunningRecipe)
-                view.followsResult = false
-            else
-                view.showResult()
-        }
+    onRunsHereChanged: {
+        if (runsHere)
+            followsResult = false
+        else
+            showResult()
     }
     Component.onCompleted: showResult()
 
@@ -293,8 +298,7 @@ FocusScope {
                 category: slot.model.category
                 isBuiltIn: slot.model.isBuiltIn
                 recordingID: view.recordingID
-                active: RecipeListRules.isActive(AppState.knowledge.isRunningRecipe,
-                                                 AppState.knowledge.activeRecipeID, slot.recipeID)
+                active: RecipeListRules.isActive(view.runsHere, AppState.knowledge.activeRecipeID, slot.recipeID)
                 menuTheme: lightTheme
                 onRun: view.runRecipe(slot.recipeID)
                 onEdit: view.editRecipe(slot.recipeID)
@@ -312,8 +316,8 @@ FocusScope {
                 x: 24
                 y: 16
                 width: parent.width - 48
-                visible: AppState.knowledge.recipeOutput !== ""
-                output: AppState.knowledge.recipeOutput
+                visible: view.output !== ""
+                output: view.output
                 copied: view.copiedOutput
                 onCopy: view.copyOutput()
                 onClose: view.closeOutput()

@@ -152,6 +152,24 @@ TEST(ChatRules, ControlsTakeInputOnlyWhenTheirWorkCanRun)
     EXPECT_EQ(ChatRules::emailButtonText(false), "Follow-up email");
 }
 
+TEST(ChatRules, APageWaitsOnlyForItsOwnMeetingsAnswer)
+{
+    const QString a = "8F0C3C66-0D4B-4E0B-9A41-0B7C2C1F5A11", b = "1D2E3F40-5A6B-4C7D-8E9F-A0B1C2D3E4F5";
+    const struct {
+        QStringList chatting;
+        QString page;
+        bool waits;
+    } cases[] = {
+        {{}, a, false},
+        {{a}, a, true},
+        {{a}, b, false},
+        {{a, b}, b, true},
+        {{a}, "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChatRules::isChattingAbout(c.chatting, c.page), c.waits) << c.chatting.join(",").toStdString() << " on " << c.page.toStdString();
+}
+
 TEST(ChatRules, TheListScrollsToItsLastRowAndToThinkingOnlyWhenAnAnswerStarts)
 {
     for (const auto& [count, row] : {std::pair{0, ChatRules::noRow}, std::pair{1, 0}, std::pair{2, 1}, std::pair{40, 39}})

@@ -99,7 +99,7 @@ TEST_F(RecipeSheetForms, ARunByIdsTakesTheStoredRecipeAndNeedsBothIds)
     EXPECT_FALSE(state->knowledge().isRunningRecipe());
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
     EXPECT_TRUE(model->callsSoFar().empty());
-    EXPECT_FALSE(state->knowledge().recipeOutput());
+    EXPECT_TRUE(state->knowledge().recipeOutputByRecording().empty());
 
     // The recipe as stored at the moment of the call.
     QVariantMap edited = recipeMap(risks);
@@ -111,5 +111,5 @@ TEST_F(RecipeSheetForms, ARunByIdsTakesTheStoredRecipeAndNeedsBothIds)
     ASSERT_EQ(model->callsSoFar().size(), 1u);
     EXPECT_NE(model->callsSoFar()[0].prompt.find("Risks of [00:05] Ann: We ship Friday. only"), std::string::npos)
         << model->callsSoFar()[0].prompt;
-    EXPECT_EQ(state->knowledge().recipeOutput(), "- Ship Friday");
+    EXPECT_EQ(state->knowledge().recipeOutput(meeting.id), "- Ship Friday");
 }

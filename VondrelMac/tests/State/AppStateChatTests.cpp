@@ -213,10 +213,16 @@ TEST_F(AppStateChat, AnswersLandWhereTheyWereAskedAndOverlappingQuestionsAllGetO
     state->knowledge().sendChatMessage();
     ASSERT_TRUE(model->waitForCalls(2));
     EXPECT_TRUE(state->knowledge().isChatting());
+    EXPECT_TRUE(state->knowledge().isChattingAbout(budget.id));
+    EXPECT_TRUE(state->knowledge().isChattingAbout(hiring.id));
 
+    // Either answer may come first; it ends its own meeting's wait alone.
     model->release();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->knowledge().isChatting(); }))
-        << "the first answer ends the thinking indicator";
+    ASSERT_TRUE(testsupport::turnEventLoopUntil(
+        [&] { return !state->knowledge().isChattingAbout(budget.id) || !state->knowledge().isChattingAbout(hiring.id); }));
+    EXPECT_NE(state->knowledge().isChattingAbout(budget.id), state->knowledge().isChattingAbout(hiring.id))
+        << "the other meeting still waits";
+    EXPECT_TRUE(state->knowledge().isChatting());
     model->release();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
     EXPECT_EQ(textsOf(state->knowledge().chatByRecording().at(budget.id)), (std::vector<std::string>{"you: First?", "ai: answer to First?"}));

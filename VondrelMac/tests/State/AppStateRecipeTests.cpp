@@ -132,7 +132,7 @@ TEST_F(AppStateRecipes, ARunSendsTheRecipeLayoutAndTheChosenNotes)
     EXPECT_EQ(state->knowledge().activeRecipeID(), recipe.id) << "a second run while one runs changes nothing";
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
 
-    EXPECT_EQ(state->knowledge().recipeOutput(), "  - Ship Friday\n") << "the answer as it came";
+    EXPECT_EQ(state->knowledge().recipeOutput(meeting.id), "  - Ship Friday\n") << "the answer as it came";
     EXPECT_FALSE(state->knowledge().isRunningRecipe());
     EXPECT_EQ(state->knowledge().activeRecipeID(), std::nullopt);
     const auto calls = model->callsSoFar();
@@ -174,11 +174,11 @@ TEST_F(AppStateRecipes, EveryEndOfARunClearsTheFlagsAndReplacesTheOutput)
         const auto meeting = meetingEntry("Standup");
         addMeeting(*state, meeting, c.turns ? std::vector{spokenTurn(0, "00:01", "Hello")} : std::vector<TranscriptTurn>{},
             {}, NotesContent{"typed", std::nullopt, std::nullopt});
-        state->knowledge().setRecipeOutput("an earlier result");
+        state->knowledge().setRecipeOutput(meeting.id, "an earlier result");
 
         state->knowledge().runRecipe(userRecipe("Risks"), meeting.id);
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-        EXPECT_EQ(state->knowledge().recipeOutput(), c.output);
+        EXPECT_EQ(state->knowledge().recipeOutput(meeting.id), c.output);
         EXPECT_FALSE(state->knowledge().isRunningRecipe());
         EXPECT_EQ(state->knowledge().activeRecipeID(), std::nullopt);
         EXPECT_EQ(model->callsSoFar().size(), c.modelCalls);

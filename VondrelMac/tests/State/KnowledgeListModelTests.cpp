@@ -163,7 +163,7 @@ TEST_F(KnowledgeListModelTest, RecipesFollowTheLibraryAndTheSheetsForms)
     state->knowledge().runRecipe(id, QString::fromStdString(Uuid::random().toString()));
     state->knowledge().runRecipe(QString::fromStdString(first.id.toString()), "not an id");
     EXPECT_FALSE(state->knowledge().isRunningRecipe());
-    EXPECT_FALSE(state->knowledge().recipeOutput());
+    EXPECT_TRUE(state->knowledge().recipeOutputByRecording().empty());
 }
 
 TEST_F(KnowledgeListModelTest, AMessageChangedInPlaceAnnouncesItsOwnRowAlone)

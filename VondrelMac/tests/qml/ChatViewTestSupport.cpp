@@ -41,9 +41,12 @@ void ChatViewTestSupport::setConversation(const QString& recordingID, const QVar
     knowledge.setChatByRecording(std::move(all));
 }
 
-void ChatViewTestSupport::setChatting(bool chatting)
+void ChatViewTestSupport::setChatting(const QString& recordingID, bool chatting)
 {
-    state_.knowledge().setIsChatting(chatting);
+    auto& knowledge = state_.knowledge();
+    auto pending = knowledge.pendingAnswersByRecording();
+    pending[Uuid::fromString(recordingID.toStdString()).value()] = chatting ? 1 : 0;
+    knowledge.setPendingAnswersByRecording(std::move(pending));
 }
 
 void ChatViewTestSupport::reset()
@@ -52,7 +55,7 @@ void ChatViewTestSupport::reset()
     knowledge.setChatByRecording({});
     knowledge.setChatInput("");
     knowledge.setChatScope(ChatScope::thisMeeting);
-    knowledge.setIsChatting(false);
+    knowledge.setPendingAnswersByRecording({});
     knowledge.setChatRecordingIDText("");
 }
 

@@ -45,7 +45,7 @@ void RecipesTestSupport::reset()
     auto& knowledge = state_.knowledge();
     state_.library().setRecipes({});
     knowledge.mergeBuiltInRecipes();
-    knowledge.setRecipeOutput(std::nullopt);
+    knowledge.setRecipeOutputByRecording({});
     state_.library().save();
     state_.library().finishSavingLibrary();
 }

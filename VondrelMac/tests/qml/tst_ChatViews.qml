@@ -293,7 +293,7 @@ TestCase {
         tryVerify(() => list.contentY > 0 && Math.abs(list.contentY + list.height - list.contentHeight) < 1,
             2000, "the new last row is scrolled to the bottom edge")
         list.contentY = 0
-        chatViews.setChatting(true)
+        chatViews.setChatting(meeting.id, true)
         tryVerify(() => Math.abs(list.contentY + list.height - list.contentHeight) < 1, 2000, "the thinking row comes into view")
     }
 
@@ -331,12 +331,12 @@ TestCase {
                 { recordingID: meeting.id, title: "Launch review", tag: "[src-1]" }] },
             { role: "user", text: "Who owns it?" },
         ])
-        chatViews.setChatting(true)
+        chatViews.setChatting(meeting.id, true)
         meeting.windowState.inlineChatExpanded = true
         tryCompare(findChild(meeting.host, "chatStrip"), "opacity", 1)
         frames.rendered(meeting.host)
         verify(gallery.save(meeting.host, "chat-strip-" + data.tag))
-        chatViews.setChatting(false)
+        chatViews.setChatting(meeting.id, false)
         mouseClick(findChild(meeting.host, "chatModeButton_sidebar"))
         tryCompare(findChild(meeting.host, "chatColumn"), "width", 360)
         frames.rendered(meeting.host)

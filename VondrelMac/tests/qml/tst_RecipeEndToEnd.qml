@@ -93,7 +93,7 @@ TestCase {
 
         // The program may raise an alert of its own over the window (no
         // speaker model to fetch); the user dismisses it and clicks again.
-        const started = () => AppState.knowledge.isRunningRecipe || AppState.knowledge.recipeOutput !== ""
+        const started = () => AppState.knowledge.isRunningRecipe || AppState.knowledge.recipeOutputs[budget] !== undefined
         const alerts = []
         for (let attempt = 0; attempt < 3 && !started(); ++attempt) {
             if (AppState.sheets.alertMessage !== "") {

@@ -250,7 +250,7 @@ TestCase {
         // Close hides the result until the next run ends.
         click(part(panel, "recipeResultCloseButton"))
         verify(!panel.visible)
-        compare(AppState.knowledge.recipeOutput, "")
+        compare(AppState.knowledge.recipeOutputs[id], undefined)
     }
 
     // The panel below the six cards is out of the sheet's view until the
@@ -264,7 +264,8 @@ TestCase {
         ]
     }
     function test_aRunEndsWithItsResultInView(data) {
-        AppState.library.activeRecordingID = addMeeting("Budget review", ["We ship Friday."])
+        const id = addMeeting("Budget review", ["We ship Friday."])
+        AppState.library.activeRecordingID = id
         if (data.cloud)
             cloudNotes.start(answer, "Budget review")
         const window = openSheet()
@@ -278,9 +279,10 @@ TestCase {
         for (let run = 0; run < 2; ++run) {
             click(part(card(view, "Meeting Summary"), "recipeRunButton"))
             tryCompare(AppState.knowledge, "isRunningRecipe", false, 10000)
-            verify(AppState.knowledge.recipeOutput.startsWith(data.output), AppState.knowledge.recipeOutput)
+            const output = AppState.knowledge.recipeOutputs[id]
+            verify(output.startsWith(data.output), output)
             tryVerify(inView, 2000, "run " + run)
-            compare(part(view, "recipeOutputText").text, AppState.knowledge.recipeOutput)
+            compare(part(view, "recipeOutputText").text, output)
             part(view, "recipeCards").positionViewAtBeginning()
         }
         // The sheet opened again on the result it still holds shows it.
