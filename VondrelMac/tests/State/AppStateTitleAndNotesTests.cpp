@@ -11,7 +11,7 @@ using platform::Uuid;
 
 namespace {
 
-constexpr auto kWait = std::chrono::seconds(10);
+constexpr auto kTitleWait = std::chrono::seconds(10);
 
 std::vector<TranscriptTurn> spokenTurns(std::vector<std::string> texts)
 {
@@ -44,7 +44,7 @@ protected:
         state->library().finishSavingLibrary();
         auto other = makeState();
         other->library().load();
-        EXPECT_TRUE(other->waitForBackgroundWork(kWait));
+        EXPECT_TRUE(other->waitForBackgroundWork(kTitleWait));
         return other;
     }
 
@@ -63,7 +63,7 @@ TEST_F(AppStateTitleAndNotes, ADefaultTitleIsReplacedByTheCleanedAnswer)
     EXPECT_EQ(titleIn(*state), "Budget review");
     EXPECT_EQ(state->processing().renamingRecordingID(), id) << "still marked during the pause";
     clock->advance(std::chrono::milliseconds(600));
-    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    ASSERT_TRUE(state->waitForBackgroundWork(kTitleWait));
     EXPECT_FALSE(state->processing().renamingRecordingID());
 
     const auto requests = scripted->requestsSoFar();
@@ -108,7 +108,7 @@ TEST_F(AppStateTitleAndNotes, TitlesThatStayAsTheyWere)
         state->settings().setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
         state->settings().setOfflineMode(c.offlineWithCloudModel);
         state->processing().suggestTitle(id);
-        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+        ASSERT_TRUE(state->waitForBackgroundWork(kTitleWait));
         state->settings().setOfflineMode(false);
         EXPECT_EQ(titleIn(*state), c.title);
         EXPECT_FALSE(state->processing().renamingRecordingID());
@@ -158,7 +158,7 @@ TEST_F(AppStateTitleAndNotes, ARenameStoresTheTrimmedTitleAndKeepsItFromSuggesti
             ASSERT_TRUE(waitForSleepers(1));
             clock->advance(std::chrono::milliseconds(600));
         }
-        ASSERT_TRUE(restarted->waitForBackgroundWork(kWait));
+        ASSERT_TRUE(restarted->waitForBackgroundWork(kTitleWait));
         EXPECT_EQ(titleIn(*restarted), c.titledByUser ? c.title : "Budget review");
         EXPECT_EQ(scripted->requestsSoFar().size(), c.titledByUser ? 0u : 1u);
     }
@@ -181,7 +181,7 @@ TEST_F(AppStateTitleAndNotes, AnAnswerArrivingAfterARenameIsDropped)
     EXPECT_EQ(state->processing().renamingRecordingID(), id);
     state->library().renameRecording(QString::fromStdString(id.toString()), " Recording of the stand-up ");
     held->release();
-    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    ASSERT_TRUE(state->waitForBackgroundWork(kTitleWait));
     EXPECT_EQ(titleIn(*state), "Recording of the stand-up");
     EXPECT_FALSE(state->processing().renamingRecordingID());
     EXPECT_EQ(titleIn(*reloaded()), "Recording of the stand-up");
@@ -193,7 +193,7 @@ TEST_F(AppStateTitleAndNotes, NotesAreStoredBesideTheTypedOnes)
     state->library().setNotesByRecording({{id, NotesContent{"my own notes", "", ""}}});
     state->library().setActiveRecordingID(id);
     state->processing().enhanceNotes(std::nullopt);
-    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    ASSERT_TRUE(state->waitForBackgroundWork(kTitleWait));
     EXPECT_FALSE(state->sheets().alertMessage());
     EXPECT_FALSE(state->processing().isEnhancing());
     const auto requests = scripted->requestsSoFar();
@@ -249,7 +249,7 @@ TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
         state->settings().setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
         state->settings().setOfflineMode(c.offlineWithCloudModel);
         state->processing().enhanceNotes(id);
-        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+        ASSERT_TRUE(state->waitForBackgroundWork(kTitleWait));
         state->settings().setOfflineMode(false);
         EXPECT_EQ(state->sheets().alertMessage(), c.alert);
         EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, before.enhanced);
@@ -263,11 +263,11 @@ TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
     state->library().setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
     state->processing().setSummarizingRecordingID(platform::Uuid::random());
     state->processing().enhanceNotes(id);
-    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    ASSERT_TRUE(state->waitForBackgroundWork(kTitleWait));
     state->processing().setSummarizingRecordingID(std::nullopt);
     state->library().setActiveRecordingID(std::nullopt);
     state->processing().enhanceNotes(std::nullopt);
-    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    ASSERT_TRUE(state->waitForBackgroundWork(kTitleWait));
     EXPECT_FALSE(state->sheets().alertMessage());
     EXPECT_EQ(scripted->requestsSoFar().size(), 0u);
 }
