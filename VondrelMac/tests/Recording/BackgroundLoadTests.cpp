@@ -333,12 +333,12 @@ TEST_F(BackgroundLoad, WhatIsMadeWhileTheLibraryLoadsIsKept)
             for (const auto& [id, url] : library.recordingURLByDisplay())
                 EXPECT_TRUE(files.insert(url).second) << url << " is named twice";
             if (live) {
-                ASSERT_TRUE(library.hasRecording(*live));
+                EXPECT_TRUE(library.hasRecording(*live));
                 EXPECT_EQ(entryNaming(capture), live);
-                ASSERT_TRUE(library.transcriptByRecording().contains(*live));
-                const auto& turns = library.transcriptByRecording().at(*live);
-                ASSERT_FALSE(turns.empty());
-                for (const auto& turn : turns) {
+                const auto turns = library.transcriptByRecording().find(*live);
+                const bool transcribed = turns != library.transcriptByRecording().end() && !turns->second.empty();
+                EXPECT_TRUE(transcribed) << "the recording's final transcript";
+                for (const auto& turn : transcribed ? turns->second : std::vector<TranscriptTurn>{}) {
                     EXPECT_EQ(turn.text, "Final words.");
                     EXPECT_FALSE(turn.isLive);
                 }
