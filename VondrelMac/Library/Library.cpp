@@ -4,6 +4,7 @@
 #include "VondrelCore/Support/PrintLine.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Library/LibraryFile.h"
+#include "VondrelMac/Library/LoadedWithEdits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,8 +51,13 @@ Library::~Library()
 {
     awaitingSubmission_.clear();
     awaitingOutcome_.clear();
-    // A load that has not finished leaves the file as it is.
+    // A load under way ends unannounced (what hears of it is going), so that
+    // a save asked for meanwhile writes the edits with what it read.
     loadTask_.join();
+    if (loading_) {
+        const QSignalBlocker quiet(this);
+        finishLoading();
+    }
     delayTask_.cancel();
     delayTask_.join();
     if (savePending_)
@@ -194,26 +200,34 @@ void Library::startLoading(uintmax_t backgroundFrom)
     }
     mirroredFolder_ = folder;
     loading_ = true;
+    beforeLoading_ = parts_;
+    backgroundRead_ = {folder, std::nullopt, std::nullopt};
     emit loadingChanged();
+    // Only the worker touches backgroundRead_ until it hands it over.
     loadTask_ = platform::Task(
         [this, folder] {
-            std::optional<LibraryContents> read;
-            std::optional<std::string> error;
             try {
-                read = read_(folder);
+                backgroundRead_.contents = read_(folder);
             } catch (const LibraryFileError& failure) {
-                error = failure.what();
+                backgroundRead_.error = failure.what();
             }
-            auto contents = std::make_shared<std::optional<LibraryContents>>(std::move(read));
-            runOnMainThread(this, [this, folder, contents, error] {
-                loading_ = false;
-                finishLoad(folder, std::move(*contents), error);
-                emit loadingChanged();
-                if (std::exchange(saveAfterLoading_, false))
-                    save();
-            });
+            runOnMainThread(this, [this] { finishLoading(); });
         },
         "Library load");
+}
+
+void Library::finishLoading()
+{
+    loading_ = false;
+    auto [folder, read, error] = std::exchange(backgroundRead_, {});
+    if (read)
+        layEditsOver(*read, beforeLoading_, parts_);
+    // Held no longer, so that an edit changes a part in place again.
+    beforeLoading_ = {};
+    finishLoad(folder, std::move(read), error);
+    emit loadingChanged();
+    if (std::exchange(saveAfterLoading_, false))
+        save();
 }
 
 void Library::finishLoad(const fs::path& folder, std::optional<LibraryContents> read,

@@ -64,7 +64,9 @@ public:
         LibraryWriter::FileWrite write = LibraryWriter::writeFile, LibraryFile::Reader read = LibraryFile::read,
         QObject* parent = nullptr);
     // Runs a scheduled save that has not run yet and waits for the last save,
-    // so that the last edits before the program ends are kept.
+    // so that the last edits before the program ends are kept. A load still
+    // under way is waited for and ends first, without announcements, so that
+    // those edits are saved with what it read.
     ~Library() override;
 
     // Every optional part is present (empty until set or loaded), so a save
@@ -150,7 +152,9 @@ public:
     // As load(), but a file of `backgroundFrom` bytes or more is read and
     // decoded on a worker thread while isLoading() holds; saves asked for
     // meanwhile wait for it, so the file is never replaced by what was in
-    // memory before it was read.
+    // memory before it was read. What is edited meanwhile (an entry listed,
+    // renamed or removed, a folder, a term) is laid over what the file holds
+    // (layEditsOver) rather than replaced by it.
     void startLoading(uintmax_t backgroundFrom = kBackgroundLoadSize);
     bool isLoading() const { return loading_; }
 
@@ -194,6 +198,8 @@ private:
     // What load() does with the file's contents or the reason it was unreadable.
     void finishLoad(const std::filesystem::path& folder, std::optional<LibraryContents> read,
         const std::optional<std::string>& error);
+    // Ends a load from the worker: what it read, with the edits made meanwhile.
+    void finishLoading();
 
     std::function<std::filesystem::path()> recordingsFolder_;
     std::shared_ptr<platform::Clock> clock_;
@@ -213,6 +219,16 @@ private:
     LibraryFile::Reader read_;
     bool loading_ = false;
     bool saveAfterLoading_ = false;
+    // The contents as the load from the worker began: what changed since
+    // are the edits to keep.
+    LibrarySnapshot beforeLoading_;
+    // What the worker read, handed over when it is done.
+    struct BackgroundRead {
+        std::filesystem::path folder;
+        std::optional<LibraryContents> contents;
+        std::optional<std::string> error;
+    };
+    BackgroundRead backgroundRead_;
     platform::Task loadTask_;
     // What the writer reported and the GUI thread has not announced yet.
     std::mutex outcomesMutex_;

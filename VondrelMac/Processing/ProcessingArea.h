@@ -115,6 +115,8 @@ public:
         std::function<CaptureMode()> captureMode;
         // The recording is the one being made: its file is still written.
         std::function<bool(const platform::Uuid&)> isBeingRecorded;
+        // A recording is being made, listed or not.
+        std::function<bool()> isRecording;
     };
 
     ProcessingArea(AreaServices services, LibraryArea& library, SettingsArea& settings, AIArea& ai,

@@ -80,9 +80,9 @@ void ProcessingArea::processRecording(
 
 void ProcessingArea::adoptUnlistedFiles()
 {
-    const auto& recordings = library_.allRecordings();
-    // A source still starting may write under another name than its entry's.
-    if (std::any_of(recordings.begin(), recordings.end(), [&](const auto& r) { return neighbours_.isBeingRecorded(r.id); }))
+    // A source still starting may write under another name than its entry's,
+    // and the file being written is never taken, whatever lists it.
+    if (neighbours_.isRecording())
         return;
     // Only what was written after the library file it names: audio older
     // than that was in the folder when the library was saved without it

@@ -181,6 +181,7 @@ void AppState::readSettings()
     processingNeighbours.indexRecordingForRAG = [this](IndexJob job) { knowledge_->indexRecordingForRAG(std::move(job)); };
     processingNeighbours.captureMode = [this] { return recording_->captureMode(); };
     processingNeighbours.isBeingRecorded = [this](const Uuid& id) { return recording_ && recording_->liveRecordingID() == id; };
+    processingNeighbours.isRecording = [this] { return recording_ && recording_->liveRecordingID().has_value(); };
     processing_ = std::make_unique<ProcessingArea>(areaServices(), *library_, *settings_, *ai_, std::move(processingNeighbours), this);
 
     // The recording: a stopped file goes on to processing.

@@ -4,6 +4,7 @@
 
 using namespace vondrel;
 using namespace std::chrono_literals;
+using vondrel::test::AppStateRecording;
 
 // A meeting marked for auto-record comes due while a start, a stop or a
 // discard is still under way. The check runs on the GUI thread right after

@@ -17,6 +17,7 @@
 
 using namespace vondrel;
 using namespace std::chrono_literals;
+using vondrel::test::AppStateRecording;
 namespace fs = std::filesystem;
 
 namespace {

@@ -19,6 +19,7 @@
 
 using namespace vondrel;
 using namespace std::chrono_literals;
+using vondrel::test::AppStateRecording;
 using platform::testsupport::ScopedEnvironment;
 namespace fs = std::filesystem;
 

@@ -458,6 +458,7 @@ protected:
         environment.urlOpener = urlOpener;
         environment.retrievalFolder = folder / "support";
         environment.libraryFileWrite = libraryFileWrite;
+        environment.libraryFileRead = libraryFileRead;
         environment.importFileCopy = importFileCopy;
         environment.retrievalIndexing = retrievalIndexing;
         environment.makeEmbeddingService = makeEmbeddingService;
@@ -536,6 +537,8 @@ protected:
     std::shared_ptr<StreamingDiarizer> streamingDiarizer = std::make_shared<FakeStreamingDiarizer>();
     // Empty: the program's own library file writer.
     LibraryWriter::FileWrite libraryFileWrite;
+    // Empty: the program's own library file reader.
+    LibraryStorage::Reader libraryFileRead;
     // Empty: a plain copy of an imported file.
     FileCopy importFileCopy;
     // Off: no start-up back-fill and no embedding model.
