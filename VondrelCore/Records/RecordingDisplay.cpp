@@ -10,6 +10,11 @@ namespace {
 
 using platform::jsonField;
 
+constexpr platform::JsonFields kNotesNotWrittenFields{
+    jsonField("cause", &NotesNotWritten::cause),
+    jsonField("reason", &NotesNotWritten::reason),
+};
+
 constexpr platform::JsonFields kRecordingDisplayFields{
     jsonField("id", &RecordingDisplay::id),
     jsonField("title", &RecordingDisplay::title),
@@ -26,9 +31,18 @@ constexpr platform::JsonFields kRecordingDisplayFields{
     jsonField("speakersFromBasicDetection", &RecordingDisplay::speakersFromBasicDetection)
         .omittedWhenEmpty()
         .whenAbsent([] { return false; }),
+    jsonField("notesFailure", &RecordingDisplay::notesFailure),
 };
 
 } // namespace
+
+void to_json(platform::Json& json, const NotesNotWritten& failure) { kNotesNotWrittenFields.encode(json, failure); }
+
+void appendJson(std::string& out, const NotesNotWritten& failure) { kNotesNotWrittenFields.append(out, failure); }
+
+void from_json(const platform::Json& json, NotesNotWritten& failure) { kNotesNotWrittenFields.decode(json, failure); }
+
+void readJson(platform::JsonReader& reader, NotesNotWritten& failure) { kNotesNotWrittenFields.read(reader, failure); }
 
 void to_json(platform::Json& json, const RecordingDisplay& recording) { kRecordingDisplayFields.encode(json, recording); }
 

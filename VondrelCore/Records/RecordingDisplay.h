@@ -11,6 +11,22 @@
 
 namespace vondrel {
 
+// Why the notes made for a recording were not written, as the library file
+// keeps it: what stopped them, by name ("localModel", "apiKey", "offline",
+// "shortTranscript", "request" or "quit"), and the reason in full.
+struct NotesNotWritten {
+    std::string cause;
+    std::string reason;
+
+    bool operator==(const NotesNotWritten&) const = default;
+};
+
+void to_json(platform::Json& json, const NotesNotWritten& failure);
+void appendJson(std::string& out, const NotesNotWritten& failure);
+// Both keys are required; throws platform::JsonError.
+void from_json(const platform::Json& json, NotesNotWritten& failure);
+void readJson(platform::JsonReader& reader, NotesNotWritten& failure);
+
 // One entry of the recordings library. Immutable by convention: a change
 // replaces the entry with a copy that keeps its `id`.
 struct RecordingDisplay {
@@ -39,6 +55,10 @@ struct RecordingDisplay {
     // The stored speakers came from the basic detection that stands in while
     // the speaker models cannot load, not from the models.
     bool speakersFromBasicDetection = false;
+    // The notes made for it were not written, and why: set while they are
+    // under way (what a quit leaves) and when they fail; none once notes
+    // are written.
+    std::optional<NotesNotWritten> notesFailure;
 
     bool operator==(const RecordingDisplay&) const = default;
 };
@@ -49,8 +69,9 @@ void to_json(platform::Json& json, const RecordingDisplay& recording);
 void appendJson(std::string& out, const RecordingDisplay& recording);
 // Tolerant of entries written before some fields existed: "preview",
 // "speakerInitials", "date", "titledByUser", "awaitsTranscription",
-// "transcriptionFailure" and "speakersFromBasicDetection" may be missing (a
-// missing date reads as now). The last four are written only when set.
+// "transcriptionFailure", "speakersFromBasicDetection" and "notesFailure" may
+// be missing (a missing date reads as now). The last five are written only
+// when set.
 // Throws platform::JsonError.
 void from_json(const platform::Json& json, RecordingDisplay& recording);
 // from_json's rules over a document read in one pass.

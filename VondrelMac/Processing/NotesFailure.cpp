@@ -3,7 +3,8 @@
 #include "VondrelMac/AI/BackendError.h"
 #include "VondrelCore/AI/EnhanceService.h"
 
-#include <string_view>
+#include <array>
+#include <utility>
 
 namespace vondrel {
 
@@ -17,6 +18,7 @@ const char* NotesFailure::fixOf(Cause cause)
         return "settings";
     case Cause::shortTranscript:
     case Cause::request:
+    case Cause::quit:
         break;
     }
     return "";
@@ -39,6 +41,8 @@ std::string NotesFailure::notice() const
         return "Notes weren't written: offline mode keeps the chosen cloud model from answering.";
     case Cause::shortTranscript:
         return "Notes weren't written: too little was said to make notes of.";
+    case Cause::quit:
+        return "Notes weren't written: Vondrel quit before they were finished.";
     case Cause::request:
         break;
     }
@@ -75,5 +79,40 @@ NotesFailure NotesFailure::ofRequest(const std::exception& error)
 }
 
 NotesFailure NotesFailure::offlineMode(std::string reason) { return {Cause::offline, std::move(reason)}; }
+
+NotesFailure NotesFailure::cutShort() { return {Cause::quit, "Vondrel quit before they were finished."}; }
+
+namespace {
+
+constexpr std::array<std::pair<NotesFailure::Cause, const char*>, 6> kCauseNames{{
+    {NotesFailure::Cause::localModel, "localModel"},
+    {NotesFailure::Cause::apiKey, "apiKey"},
+    {NotesFailure::Cause::offline, "offline"},
+    {NotesFailure::Cause::shortTranscript, "shortTranscript"},
+    {NotesFailure::Cause::request, "request"},
+    {NotesFailure::Cause::quit, "quit"},
+}};
+
+} // namespace
+
+const char* NotesFailure::nameOf(Cause cause)
+{
+    for (const auto& [known, name] : kCauseNames)
+        if (known == cause)
+            return name;
+    return "request";
+}
+
+NotesFailure::Cause NotesFailure::causeNamed(std::string_view name)
+{
+    for (const auto& [cause, known] : kCauseNames)
+        if (name == known)
+            return cause;
+    return Cause::request;
+}
+
+NotesNotWritten NotesFailure::stored() const { return {nameOf(cause), reason}; }
+
+NotesFailure NotesFailure::of(const NotesNotWritten& stored) { return {causeNamed(stored.cause), stored.reason}; }
 
 } // namespace vondrel

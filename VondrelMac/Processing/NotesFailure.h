@@ -1,7 +1,10 @@
 #pragma once
 
+#include "VondrelCore/Records/RecordingDisplay.h"
+
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace vondrel {
 
@@ -9,7 +12,8 @@ namespace vondrel {
 // import, a batch item) were not written, in the two forms the window shows:
 // one short line for the notice, told once for each cause however many
 // meetings it stops, and the whole reason for the meeting's notes area,
-// beside the control that fixes it.
+// beside the control that fixes it. Kept with the meeting in the library
+// file, so that the next start says it too.
 struct NotesFailure {
     // What stopped the notes; one notice speaks for every meeting of a cause.
     enum class Cause {
@@ -22,7 +26,9 @@ struct NotesFailure {
         // Too little was said to make notes of.
         shortTranscript,
         // The model was asked and failed.
-        request
+        request,
+        // The program quit while they were being made or waited their turn.
+        quit
     };
     // Where the user fixes it; "" when trying again is all there is.
     static const char* fixOf(Cause cause);
@@ -43,6 +49,17 @@ struct NotesFailure {
     static NotesFailure ofProvider(const std::exception& error);
     static NotesFailure ofRequest(const std::exception& error);
     static NotesFailure offlineMode(std::string reason);
+    // What stands for notes under way, should the program quit before they are written.
+    static NotesFailure cutShort();
+
+    // The form the library file keeps, and back; a cause the file names but
+    // this program does not know reads as a failed request.
+    NotesNotWritten stored() const;
+    static NotesFailure of(const NotesNotWritten& stored);
+    static const char* nameOf(Cause cause);
+    static Cause causeNamed(std::string_view name);
+
+    bool operator==(const NotesFailure&) const = default;
 };
 
 } // namespace vondrel

@@ -56,8 +56,16 @@ ProcessingArea::ProcessingArea(
     connect(&settings_, &SettingsArea::transcriptionTierChanged, this, [this] { whisperLoaded_ = false; });
     connect(&settings_, &SettingsArea::transcriptionLanguageChanged, this, [this] { whisperLoaded_ = false; });
     // A recording that goes (deleted or discarded) stops what runs for it.
-    connect(&library_, &LibraryArea::recordingRemoved, this, [this](const Uuid& id) { jobs_.cancel(id); });
+    connect(&library_, &LibraryArea::recordingRemoved, this, [this](const Uuid& id) {
+        jobs_.cancel(id);
+        // Notes asked for while the job waited behind its title step, which
+        // now ends without reaching them.
+        notesJobs_.erase(id);
+        if (summarizingRecordingID_ == id)
+            setSummarizingRecordingID(std::nullopt);
+    });
     connect(&library_, &LibraryArea::allRecordingsChanged, this, &ProcessingArea::readTranscriptionFailures);
+    connect(&library_, &LibraryArea::allRecordingsChanged, this, &ProcessingArea::readNotesFailures);
 }
 
 ProcessingArea::~ProcessingArea() = default;

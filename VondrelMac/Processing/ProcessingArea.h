@@ -261,23 +261,28 @@ public:
     void suggestTitle(const platform::Uuid& id);
     // Generates and stores the notes of the recording (the selected one when
     // none is given); failures go to the alert. Blocks as suggestTitle does;
-    // off the GUI thread it waits while other notes are being made.
+    // off the GUI thread it waits while other notes are being made. A
+    // meeting has one notes job at a time: on the GUI thread, while notes
+    // are being made the request is dropped, unless the meeting's own notes
+    // still wait their turn, which then are made from this request instead.
     void enhanceNotes(std::optional<platform::Uuid> id);
-    // enhanceNotes off the GUI thread: none when the notes were stored, else
-    // why not (what was alerted, or that the recording went).
+    // enhanceNotes off the GUI thread: none when the notes were stored (or
+    // the meeting's job under way stores them), else why not (what was
+    // alerted, or that the recording went).
     std::optional<std::string> generateNotes(std::optional<platform::Uuid> id);
-    // Selects the recording, then generates its notes; dropped while notes
-    // are being made. A recording whose file was never transcribed, whose
+    // Selects the recording, then generates its notes as enhanceNotes does
+    // on the GUI thread. A recording whose file was never transcribed, whose
     // transcription failed, or whose audio gave no usable transcript, is
     // processed again instead: transcription, speakers, title and notes as
     // after a stop (the recording being made is left to its stop).
     void requestNotesRegeneration(const platform::Uuid& recordingID);
     Q_INVOKABLE void requestNotesRegeneration(const QString& recordingID);
-    // Why the recording's notes, made unasked in this run, were not
-    // written; none once they are, and for any other recording.
+    // Why the recording's notes were not written, as its entry keeps it (in
+    // this run or an earlier one); none once they are, while they are under
+    // way, and for any other recording.
     const NotesFailure* notesFailure(const platform::Uuid& recordingID) const;
-    // GUI thread: keeps the failure with the recording and tells its cause
-    // in the notice, unless that cause was told already (shown or
+    // GUI thread: keeps the failure with the recording (saved) and tells its
+    // cause in the notice, unless that cause was told already (shown or
     // dismissed) since notes were last written. Never an alert: nobody
     // asked right now.
     void reportNotesFailure(const platform::Uuid& recordingID, NotesFailure failure);
@@ -433,8 +438,11 @@ private:
 
     // The notes step's request, read on the GUI thread; none, with why not
     // in `refusal` (alerted when the user should know), when no notes are
-    // to be made. `raise`: isEnhancing goes up now rather than when the
-    // notes' turn comes.
+    // to be made, and none with an empty `refusal` when the meeting's notes
+    // job under way makes them. `raise`: the user asks right now, so that
+    // isEnhancing goes up now rather than when the notes' turn comes, and
+    // the request replaces the one of the meeting's job waiting its turn.
+    struct NotesJob;
     struct NotesRequest {
         platform::Uuid target;
         std::string rawNotes;
@@ -443,14 +451,42 @@ private:
         std::vector<std::string> dictionary;
         // The notes' own job, which the recording's deletion cancels.
         platform::CancellationToken job;
-        // isEnhancing went up with the request.
-        bool raised = false;
+        std::shared_ptr<NotesJob> slot;
+        // The user asked for them right now: a failure is alerted.
+        bool asked = false;
     };
     std::optional<NotesRequest> notesRequest(std::optional<platform::Uuid> id, std::string& refusal, bool raise);
     // Off the GUI thread: waits for the notes' turn (one generation at a
     // time), generates and reports the outcome. None when the notes were
     // stored (or, reported through a job, sent to be), else why not.
     std::optional<std::string> generateNotes(const NotesRequest& request, const RecordingProcessor* job);
+    // The meeting's notes job, from its request until its outcome: one a
+    // meeting, listed in notesJobs_ on the GUI thread; the worker that makes
+    // the notes and the GUI thread share what the mutex guards.
+    struct NotesJob {
+        explicit NotesJob(platform::CancellationToken job)
+            : token(std::move(job))
+        {
+        }
+        // The job's own, for every request it makes notes from.
+        const platform::CancellationToken token;
+        std::mutex mutex;
+        // A request from the user that came while the job waited its turn:
+        // the notes are made from it.
+        std::optional<NotesRequest> newer;
+        // The job's turn came: a request now joins what it makes.
+        bool generating = false;
+    };
+    // GUI thread: a request from the user for the meeting is dropped, as
+    // notes are being made, for another meeting or already for this one.
+    bool dropsNotesRequest(const std::optional<platform::Uuid>& target) const;
+    // GUI thread: the job is over (for whatever reason).
+    void endNotesJob(const NotesRequest& request);
+    // Keeps the reason on the recording's entry, or clears it; saves nothing.
+    // False when it had that already (or the entry is gone).
+    bool keepNotesFailure(const platform::Uuid& recordingID, const std::optional<NotesFailure>& failure);
+    // The entries' reasons, but for the meetings whose notes are under way.
+    void readNotesFailures();
     // One notes generation at a time across threads, waited for off the GUI thread.
     void takeNotesTurn();
     void leaveNotesTurn();
@@ -501,6 +537,8 @@ private:
     std::optional<std::string> speakerModelsFailure_;
     bool speakerModelsLoading_ = false;
 
+    std::map<platform::Uuid, std::shared_ptr<NotesJob>> notesJobs_;
+    // What readNotesFailures found.
     std::map<platform::Uuid, NotesFailure> notesFailures_;
     // The notice shown, and the meetings it covers.
     std::optional<NotesFailure::Cause> notesNotice_;

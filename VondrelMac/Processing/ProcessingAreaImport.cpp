@@ -346,11 +346,8 @@ void ProcessingArea::requestNotesRegeneration(const Uuid& recordingID)
     library_.setActiveRecordingID(recordingID);
     if (transcribeAgain(recordingID))
         return;
-    // Notes being generated already: dropped here rather than by a task of
-    // its own that might only look once they are done.
-    if (isEnhancing())
-        return;
-    // For this recording, wherever the selection moves meanwhile.
+    // For this recording, wherever the selection moves meanwhile; dropped,
+    // or joined to the meeting's own notes job, by enhanceNotes at once.
     enhanceNotes(recordingID);
 }
 

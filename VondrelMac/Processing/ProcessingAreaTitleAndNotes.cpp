@@ -21,6 +21,7 @@
 #include "VondrelCore/Threading/MainThread.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vondrel {
 
@@ -119,33 +120,46 @@ void ProcessingArea::suggestTitle(const TitleRequest& request, const RecordingPr
 }
 
 // Generates the notes of the recording (the selected one when none is
-// given) and stores them; failures and refusals go to alertMessage.
-// Dropped while another notes request runs. Blocks or starts background
-// work as suggestTitle does.
+// given) and stores them; failures and refusals go to alertMessage. Blocks
+// or starts background work as suggestTitle does.
 void ProcessingArea::enhanceNotes(std::optional<platform::Uuid> id)
 {
     if (!isMainThread()) {
         generateNotes(id);
         return;
     }
-    // A request from the user while notes are being made is dropped.
-    if (isEnhancing())
-        return;
     // Read now: the selection may move before the work begins.
+    const auto target = id ? id : library_.activeRecordingID();
+    if (dropsNotesRequest(target))
+        return;
     std::string refusal;
-    auto request = notesRequest(id, refusal, true);
+    auto request = notesRequest(target, refusal, true);
     if (!request)
         return;
     services_.background.start("Generating notes", [this, request = std::move(*request)] { generateNotes(request, nullptr); });
+}
+
+bool ProcessingArea::dropsNotesRequest(const std::optional<platform::Uuid>& target) const
+{
+    // The meeting's own notes that wait their turn are made from the new
+    // request instead, unless another meeting's are being made.
+    if (const auto queued = target ? notesJobs_.find(*target) : notesJobs_.end(); queued != notesJobs_.end()) {
+        std::lock_guard lock(queued->second->mutex);
+        return queued->second->generating || (isEnhancing() && summarizingRecordingID_ != target);
+    }
+    return isEnhancing();
 }
 
 std::optional<std::string> ProcessingArea::generateNotes(std::optional<platform::Uuid> id)
 {
     std::string refusal;
     const auto request = callOnMainThread(this, [&] { return notesRequest(id, refusal, false); });
-    if (!request)
-        return refusal;
-    return generateNotes(*request, nullptr);
+    if (request)
+        return generateNotes(*request, nullptr);
+    // No reason: the meeting's notes job under way makes them.
+    if (refusal.empty())
+        return std::nullopt;
+    return refusal;
 }
 
 // The request is read, and the notes stored, only while the library lists
@@ -164,14 +178,19 @@ std::optional<ProcessingArea::NotesRequest> ProcessingArea::notesRequest(
         return refuse("No recording is selected.", false);
     if (!library_.hasRecording(*target))
         return refuse(kRecordingGone, false);
+    // Notes nobody asked for right now join the meeting's job under way.
+    if (!raise && notesJobs_.contains(*target))
+        return std::nullopt;
     if (settings_.offlineBlocksSummaryModel()) {
         std::string why = "Offline mode is active. Switch to a local model or disable offline mode to enhance notes.";
         if (!raise)
             reportNotesFailure(*target, NotesFailure::offlineMode(why));
         return refuse(std::move(why), raise);
     }
-    NotesRequest request{*target, {}, library_.transcriptForPrompt(*target), nullptr, {}, {}, raise};
-    if (const auto notes = library_.notesByRecording().find(*target); notes != library_.notesByRecording().end())
+    NotesRequest request{*target, {}, library_.transcriptForPrompt(*target), nullptr, {}, {}, nullptr, raise};
+    const auto notes = library_.notesByRecording().find(*target);
+    const bool hasNotes = notes != library_.notesByRecording().end() && notes->second.enhanced.value_or("") != "";
+    if (notes != library_.notesByRecording().end())
         request.rawNotes = notes->second.typed;
     if (!hasUsableTranscript(*target))
         return refuse(NoWordsHeard::refusal(NoWordsHeard::Purpose::notes, library_.recordingFile(*target)));
@@ -187,7 +206,33 @@ std::optional<ProcessingArea::NotesRequest> ProcessingArea::notesRequest(
         setSummarizingRecordingID(*target);
     for (const auto& person : library_.samplePeople())
         request.dictionary.push_back(person.name);
+
+    // Until the outcome reaches the entry, it says that a quit cut the notes
+    // short: all the next start knows when the program ends before that.
+    // A meeting that has notes keeps them whatever becomes of these.
+    const auto markUnderWay = [&] {
+        if (!hasNotes && keepNotesFailure(*target, NotesFailure::cutShort()))
+            library_.save();
+        readNotesFailures();
+    };
+    // The job waiting its turn makes the notes from this request instead.
+    if (const auto queued = notesJobs_.find(*target); queued != notesJobs_.end()) {
+        const auto slot = queued->second;
+        request.job = slot->token;
+        request.slot = slot;
+        {
+            std::lock_guard lock(slot->mutex);
+            // Its turn came meanwhile: this request joins what it makes.
+            if (!slot->generating)
+                slot->newer = std::move(request);
+        }
+        markUnderWay();
+        return std::nullopt;
+    }
     request.job = jobs_.begin(*target);
+    request.slot = std::make_shared<NotesJob>(request.job);
+    notesJobs_.emplace(*target, request.slot);
+    markUnderWay();
     return request;
 }
 
@@ -212,44 +257,48 @@ void ProcessingArea::leaveNotesTurn()
     notesTurnChanged_.notify_all();
 }
 
-std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& request, const RecordingProcessor* job)
+std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& queued, const RecordingProcessor* job)
 {
     // Until the outcome is reported, leaving (on a cancellation) queues the
-    // end of the request, so that it also runs then.
+    // end of the job, so that it also runs then; the entry keeps saying that
+    // the notes were cut short.
     struct Unsettled {
         ProcessingArea& area;
         const NotesRequest& request;
-        // isEnhancing went up for this request.
-        bool raised;
         bool settled = false;
         ~Unsettled()
         {
             if (!settled)
-                runOnMainThread(&area, [&area = area, target = request.target, job = request.job, raised = raised] {
-                    if (raised)
+                runOnMainThread(&area, [&area = area, request = request] {
+                    if (area.summarizingRecordingID_ == request.target)
                         area.setSummarizingRecordingID(std::nullopt);
-                    area.jobs_.end(target, job);
+                    area.endNotesJob(request);
                 });
         }
-    } unsettled{*this, request, request.raised};
-    const auto settle = [this, target = request.target, token = request.job] {
+    } unsettled{*this, queued};
+    const auto settle = [this, queued] {
         setSummarizingRecordingID(std::nullopt);
-        jobs_.end(target, token);
+        endNotesJob(queued);
     };
 
     // Work that reaches its notes step while other notes are being made
     // waits its turn rather than losing its notes.
     std::optional<std::string> whyNot;
-    const bool ran = RecordingJobs::within(request.job, [&] {
+    const bool ran = RecordingJobs::within(queued.job, [&] {
         takeNotesTurn();
         struct Leave {
             ProcessingArea& area;
             ~Leave() { area.leaveNotesTurn(); }
         } leave{*this};
-        if (!request.raised) {
-            deliver(job, {std::nullopt, [this, target = request.target] { setSummarizingRecordingID(target); }});
-            unsettled.raised = true;
+        // Made from the newest request: the user's, when one came meanwhile.
+        NotesRequest request = queued;
+        {
+            std::lock_guard lock(queued.slot->mutex);
+            queued.slot->generating = true;
+            if (queued.slot->newer)
+                request = *std::exchange(queued.slot->newer, std::nullopt);
         }
+        deliver(job, {std::nullopt, [this, target = request.target] { setSummarizingRecordingID(target); }});
         // Read back only once an awaited report ran; through a job, sent to be stored.
         const auto stored = std::make_shared<bool>(true);
         try {
@@ -267,6 +316,8 @@ std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& req
                     *stored = false;
                     return;
                 }
+                // The reason goes with the same save as the notes come.
+                keepNotesFailure(target, std::nullopt);
                 library_.applyEnhancedNotes(markdown, target);
                 noteNotesWritten(target);
             }});
@@ -277,23 +328,39 @@ std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& req
             throw;
         } catch (const std::exception& error) {
             whyNot = std::string("Enhance failed: ") + error.what();
-            deliver(job, {std::nullopt, [this, settle, target = request.target, alert = *whyNot, asked = request.raised,
+            deliver(job, {std::nullopt, [this, settle, target = request.target, alert = *whyNot, asked = request.asked,
                              failure = NotesFailure::ofRequest(error)] {
                 settle();
                 if (!library_.hasRecording(target))
                     return;
-                if (asked)
-                    services_.alert(alert);
-                else
+                if (!asked) {
                     reportNotesFailure(target, failure);
+                    return;
+                }
+                services_.alert(alert);
+                // A meeting without notes says it in its notes area too, in
+                // place of the notes being under way.
+                const auto& recordings = library_.allRecordings();
+                const auto entry = std::ranges::find(recordings, target, &RecordingDisplay::id);
+                if (entry != recordings.end() && entry->notesFailure && keepNotesFailure(target, failure))
+                    library_.save();
             }});
             unsettled.settled = true;
         }
     });
     if (ran)
         return whyNot;
-    logger().info("Vondrel: stopped the notes of ", request.target.toString(), ", which was deleted");
+    logger().info("Vondrel: stopped the notes of ", queued.target.toString(), ", which was deleted");
     return kRecordingGone;
+}
+
+void ProcessingArea::endNotesJob(const NotesRequest& request)
+{
+    jobs_.end(request.target, request.job);
+    if (const auto listed = notesJobs_.find(request.target); listed != notesJobs_.end() && listed->second == request.slot) {
+        notesJobs_.erase(listed);
+        readNotesFailures();
+    }
 }
 
 // ---- Notes that were not written --------------------------------------------------------
@@ -304,11 +371,36 @@ const NotesFailure* ProcessingArea::notesFailure(const platform::Uuid& recording
     return found == notesFailures_.end() ? nullptr : &found->second;
 }
 
+bool ProcessingArea::keepNotesFailure(const platform::Uuid& recordingID, const std::optional<NotesFailure>& failure)
+{
+    auto recordings = library_.allRecordings();
+    const auto entry = std::ranges::find(recordings, recordingID, &RecordingDisplay::id);
+    auto kept = failure ? std::optional(failure->stored()) : std::nullopt;
+    if (entry == recordings.end() || entry->notesFailure == kept)
+        return false;
+    entry->notesFailure = std::move(kept);
+    library_.setAllRecordings(std::move(recordings));
+    return true;
+}
+
+void ProcessingArea::readNotesFailures()
+{
+    std::map<platform::Uuid, NotesFailure> failures;
+    for (const auto& entry : library_.allRecordings())
+        // What the entry says of notes under way in this run is for a quit.
+        if (entry.notesFailure && !notesJobs_.contains(entry.id))
+            failures.emplace(entry.id, NotesFailure::of(*entry.notesFailure));
+    if (failures == notesFailures_)
+        return;
+    notesFailures_ = std::move(failures);
+    emit notesFailuresChanged();
+}
+
 void ProcessingArea::reportNotesFailure(const platform::Uuid& recordingID, NotesFailure failure)
 {
     const auto cause = failure.cause;
-    notesFailures_[recordingID] = std::move(failure);
-    emit notesFailuresChanged();
+    if (keepNotesFailure(recordingID, failure))
+        library_.save();
     if (notesNotice_ == cause) {
         if (notesNoticeMeetings_.insert(recordingID).second)
             emit notesNoticeChanged();
@@ -333,8 +425,8 @@ void ProcessingArea::dismissNotesNotice()
 void ProcessingArea::noteNotesWritten(const platform::Uuid& recordingID)
 {
     toldNotesCauses_.clear();
-    if (notesFailures_.erase(recordingID))
-        emit notesFailuresChanged();
+    if (keepNotesFailure(recordingID, std::nullopt))
+        library_.save();
     dismissNotesNotice();
 }
 

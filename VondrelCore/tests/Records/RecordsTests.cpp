@@ -95,6 +95,20 @@ TEST(RecordingDisplay, TheTranscriptionStateIsWrittenOnlyWhileItHolds)
     std::string appended;
     appendJson(appended, failed);
     EXPECT_EQ(Json::parse(appended), json);
+
+    // So is why its notes were not written, which needs both its keys.
+    RecordingDisplay notesFailed = plain;
+    notesFailed.notesFailure = NotesNotWritten{"quit", "Vondrel quit before they were finished."};
+    const Json withNotesFailure = notesFailed;
+    EXPECT_EQ(withNotesFailure["notesFailure"],
+        Json({{"cause", "quit"}, {"reason", "Vondrel quit before they were finished."}}));
+    EXPECT_EQ(withNotesFailure.get<RecordingDisplay>(), notesFailed);
+    appended.clear();
+    appendJson(appended, notesFailed);
+    EXPECT_EQ(Json::parse(appended), withNotesFailure);
+    Json halfKept = withNotesFailure;
+    halfKept["notesFailure"].erase("reason");
+    EXPECT_THROW(halfKept.get<RecordingDisplay>(), platform::JsonError);
 }
 
 TEST(RecordingDisplay, RefusesMissingOrMistypedRequiredFields)

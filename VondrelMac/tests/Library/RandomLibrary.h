@@ -90,6 +90,8 @@ public:
             initials.push_back(text(2));
         library.recordings.push_back({id, text(), static_cast<RecordingSource>(pick(3)), text(8), text(8),
             maybeText(), initials, date()});
+        if (!pick(3))
+            library.recordings.back().notesFailure = NotesNotWritten{text(8), text(40)};
         if (pick(3))
             library.recordingURLs[id] = audioPath();
         if (pick(3))

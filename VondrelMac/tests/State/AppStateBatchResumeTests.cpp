@@ -4,8 +4,6 @@
 #include "VondrelCore/Testing/TestApplication.h"
 #include "VondrelMac/Library/LibraryFile.h"
 
-#include <fstream>
-#include <iterator>
 
 // A folder import cut short, by a quit or a kill, keeps every file of it:
 // the next start goes on with the files it had not finished, in the batch,
@@ -15,35 +13,6 @@
 namespace vondrel::test {
 
 namespace {
-
-std::string bytesOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every file under a folder with its bytes: the disk as a kill leaves it.
-std::map<fs::path, std::string> diskUnder(const fs::path& folder)
-{
-    std::map<fs::path, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[entry.path()] = bytesOf(entry.path());
-    return files;
-}
-
-// Puts the folder back as `disk` was: what came after goes, what changed
-// gets its old bytes.
-void restoreDisk(const fs::path& folder, const std::map<fs::path, std::string>& disk)
-{
-    for (const auto& [file, bytes] : diskUnder(folder))
-        if (!disk.contains(file))
-            fs::remove(file);
-    for (const auto& [file, bytes] : disk) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-    }
-}
 
 // A copy of imported bytes that stops halfway while its gate is held, until
 // released or its task is cancelled.

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -27,6 +29,35 @@ constexpr auto kWait = std::chrono::seconds(20);
 const std::vector<TranscribedSegment> kSpeech = {{0, 1.2, "We agreed to ship the budget review on Friday.", 0.9},
     {1.2, 2.4, "Dana owns the slides for the board.", 0.9}};
 const std::vector<TranscribedSegment> kSilence = {{0, 2.4, "[BLANK_AUDIO]", 0.9}};
+
+inline std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file under a folder with its bytes: the disk as a kill leaves it.
+inline std::map<fs::path, std::string> diskUnder(const fs::path& folder)
+{
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path()] = bytesOf(entry.path());
+    return files;
+}
+
+// Puts the folder back as `disk` was: what came after goes, what changed
+// gets its old bytes.
+inline void restoreDisk(const fs::path& folder, const std::map<fs::path, std::string>& disk)
+{
+    for (const auto& [file, bytes] : diskUnder(folder))
+        if (!disk.contains(file))
+            fs::remove(file);
+    for (const auto& [file, bytes] : disk) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+}
 
 // A recogniser that hears speech in every file but those named silent, fails
 // those named broken, and holds the files a test names until released.

@@ -6,6 +6,9 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/tests/State/CapturedURLOpener.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
+
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
@@ -40,7 +43,8 @@ inline TranscriptTurn spokenTurn(int64_t speaker, const std::string& timestamp, 
 
 // The local model server as a scripted text model: it answers every prompt
 // with `answer` (or throws `failure`) and keeps what it was asked. With
-// `holdAnswers` set, each generation waits until release() lets it go.
+// `holdAnswers` set, each generation waits until release() lets it go, or
+// until its task is cancelled (a quit), which it ends with CancellationError.
 class ScriptedModel : public FakeServer {
 public:
     struct Call {
@@ -52,10 +56,17 @@ public:
     std::string generate(const std::string& system, const std::string& prompt, int maxTokens) override
     {
         const Call call{system, prompt, maxTokens};
+        const auto token = platform::currentCancellationToken();
+        auto wake = token.onCancel([this] {
+            std::lock_guard lock(mutex);
+            changed.notify_all();
+        });
         std::unique_lock lock(mutex);
         calls.push_back(call);
         changed.notify_all();
-        changed.wait(lock, [&] { return !holdAnswers || released > 0; });
+        changed.wait(lock, [&] { return !holdAnswers || released > 0 || token.isCancelled(); });
+        if (holdAnswers && released == 0)
+            throw platform::CancellationError();
         if (holdAnswers)
             --released;
         if (failure)
@@ -67,6 +78,21 @@ public:
     {
         std::lock_guard lock(mutex);
         ++released;
+        changed.notify_all();
+    }
+    // Holds every answer from now on, each until release() lets it go.
+    void holdAll()
+    {
+        std::lock_guard lock(mutex);
+        holdAnswers = true;
+        released = 0;
+    }
+    // Lets every held answer go, and those that follow.
+    void releaseAll()
+    {
+        std::lock_guard lock(mutex);
+        holdAnswers = false;
+        released = 0;
         changed.notify_all();
     }
 

@@ -6,8 +6,18 @@
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/tests/State/MeetingKnowledgeFixture.h"
 
-#include <map>
+#include "Platform/Secrets/InMemoryKeyStore.h"
+#include "Platform/Testing/TemporaryFolder.h"
+#include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelCore/Testing/TestApplication.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
+
+#include <chrono>
+#include <filesystem>
 
 namespace vondrel {
 
@@ -77,12 +87,72 @@ void PageTestSupport::setRenaming(const QString& id)
 
 void PageTestSupport::failNotes(const QString& id, const QString& cause, const QString& reason)
 {
-    using Cause = NotesFailure::Cause;
-    static const std::map<QString, Cause> causes = {{"localModel", Cause::localModel}, {"apiKey", Cause::apiKey},
-        {"offline", Cause::offline}, {"shortTranscript", Cause::shortTranscript}, {"request", Cause::request}};
     const auto recording = platform::Uuid::fromString(id.toStdString());
-    if (recording && causes.contains(cause))
-        state_.processing().reportNotesFailure(*recording, {causes.at(cause), reason.toStdString()});
+    if (recording)
+        state_.processing().reportNotesFailure(*recording, {NotesFailure::causeNamed(cause.toStdString()), reason.toStdString()});
+}
+
+QVariantMap PageTestSupport::leaveNotesUnwrittenByAnEarlierRun(const QString& title, const QString& how)
+{
+    auto& library = state_.library();
+    library.finishSavingLibrary();
+    // The earlier run: a program of its own over the same recordings folder,
+    // with a local model that holds its answers.
+    const platform::testsupport::TemporaryFolder home;
+    const auto model = std::make_shared<test::ScriptedModel>();
+    model->holdAll();
+    AppStateEnvironment environment;
+    environment.settings = std::make_shared<SettingsStore>(home.path() / "settings.conf");
+    environment.settings->setString("vondrel.recordingsStoragePath", library.recordingsDirectory().string());
+    environment.keyStore = std::make_shared<platform::InMemoryKeyStore>();
+    environment.keyOptions.environment = [](const char*) { return std::optional<std::string>(); };
+    environment.keyOptions.supportFolder = home.path() / "support";
+    environment.accountFullName = [] { return std::string("Dana Scully"); };
+    environment.retrievalFolder = home.path() / "support";
+    environment.networkLogFile = home.path() / "support" / "NetworkActivityLog.store";
+    environment.liveTemporaryFolder = home.path() / "live";
+    std::filesystem::create_directories(home.path() / "live");
+    environment.makeLocalInferenceServer = [model] { return model; };
+    auto earlier = std::make_unique<AppState>(programEnvironment(std::move(environment)));
+    earlier->processing().setZerrantDiarizerFailed(true);
+    earlier->settings().setAISummaryModel(AISummaryModel::localBest);
+    earlier->library().load();
+    const auto failed = [](const std::string& why) { return QVariantMap{{QStringLiteral("failed"), QString::fromStdString(why)}}; };
+    if (!testsupport::turnEventLoopUntil([&] { return !earlier->library().isLoadingLibrary(); }))
+        return failed("the earlier run's library did not load");
+
+    const Uuid id = Uuid::random();
+    auto recordings = earlier->library().allRecordings();
+    recordings.insert(recordings.begin(), RecordingDisplay{id, title.toStdString(), RecordingSource::iosMic, "9:05 AM",
+                                              "12m 30s", std::nullopt, {"D"}, std::chrono::system_clock::now()});
+    earlier->library().setAllRecordings(std::move(recordings));
+    auto transcripts = earlier->library().transcriptByRecording();
+    transcripts[id] = {TranscriptTurn{Uuid::random(), TranscriptTurn::speakerLabelFor(0), 0, "00:00", 0,
+        "We agreed to ship the budget review on Friday.", false}};
+    earlier->library().setTranscriptByRecording(std::move(transcripts));
+    earlier->library().save();
+    if (how == "quit") {
+        model->start("scripted", "/models/scripted.gguf", 4096, 0);
+        earlier->processing().enhanceNotes(id);
+        if (!model->waitForCalls(1))
+            return failed("the earlier run made no notes: " + earlier->sheets().alertMessage().value_or("no alert"));
+    } else {
+        // As after a recording: nobody asked right now.
+        earlier->processing().generateNotes(id);
+    }
+    // What that run kept with the meeting, whether or not it showed it.
+    QString reason;
+    for (const auto& entry : earlier->library().allRecordings())
+        if (entry.id == id && entry.notesFailure)
+            reason = QString::fromStdString(entry.notesFailure->reason);
+    earlier->library().finishSavingLibrary();
+    // A quit: what is under way is cancelled, the held answer with it.
+    earlier.reset();
+
+    library.load();
+    if (!testsupport::turnEventLoopUntil([&] { return !library.isLoadingLibrary(); }))
+        return failed("the library did not load");
+    return {{QStringLiteral("id"), QString::fromStdString(id.toString())}, {QStringLiteral("reason"), reason}};
 }
 
 void PageTestSupport::markBasicSpeakers(const QString& id)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 namespace vondrel {
 
@@ -28,8 +29,15 @@ public:
     // "" for none.
     Q_INVOKABLE void setRenaming(const QString& id);
     // Notes made unasked were not written for the recording: `cause` is
-    // "localModel", "apiKey", "offline", "shortTranscript" or "request".
+    // "localModel", "apiKey", "offline", "shortTranscript", "request" or "quit".
     Q_INVOKABLE void failNotes(const QString& id, const QString& cause, const QString& reason);
+    // A meeting titled `title` whose notes an earlier run of the program,
+    // over the same library file, did not write: they failed for want of a
+    // running local model ("localModel"), or that run quit while making
+    // them ("quit"). The program then loads the library as a start does.
+    // Gives {id, reason}: the meeting and what that run kept as the reason;
+    // {failed} says why there is none.
+    Q_INVOKABLE QVariantMap leaveNotesUnwrittenByAnEarlierRun(const QString& title, const QString& how);
     // The recording's speakers came from basic detection.
     Q_INVOKABLE void markBasicSpeakers(const QString& id);
     // No statuses, nothing under way, no notes notice and no cause told.

@@ -53,6 +53,7 @@ TestCase {
     }
 
     function cleanup() {
+        cloudNotes.reset()
         clocks.unpin()
         AppState.minuteTick()
         pages.reset()
@@ -519,6 +520,45 @@ TestCase {
         verify(retry.visible)
         compare(findChild(strip, "notesAdviceText").text,
                 "No notes were written for this meeting. The model failed: the model is overloaded")
+    }
+
+    // Notes an earlier run did not write say why after a start, as that run
+    // said it: a failure beside what mends it and Try Again, notes a quit cut
+    // short beside Try Again alone. Notes written at Try Again take the
+    // reason away, in the library file too.
+    function test_notesAnEarlierRunDidNotWriteSayWhyAfterAStart_data() {
+        return [
+            { tag: "no local model", how: "localModel", fixLabel: "Open Model Hub" },
+            { tag: "cut short by a quit", how: "quit", fixLabel: "",
+              reason: "Vondrel quit before they were finished." },
+        ]
+    }
+
+    function test_notesAnEarlierRunDidNotWriteSayWhyAfterAStart(data) {
+        const left = pages.leaveNotesUnwrittenByAnEarlierRun("Design review", data.how)
+        verify(left.id, left.failed)
+        const host = makePage(left.id)
+        const strip = element(host, "notesAdvice")
+        tryCompare(strip, "visible", true)
+        verify(left.reason !== "")
+        if (data.reason)
+            compare(left.reason, data.reason)
+        compare(findChild(strip, "notesAdviceText").text, "No notes were written for this meeting. " + left.reason)
+        const fix = findChild(strip, "notesAdviceFix")
+        const retry = findChild(strip, "notesAdviceRetry")
+        compare(fix.visible, data.fixLabel !== "")
+        if (fix.visible)
+            compare(fix.text, data.fixLabel)
+        verify(retry.visible && retry.enabled)
+
+        cloudNotes.start("## Decisions\n- Ship on Friday", "Design review")
+        mouseClick(retry)
+        tryVerify(() => cloudNotes.notesInLibraryFile(left.id).enhanced === "## Decisions\n- Ship on Friday", 10000,
+                  AppState.sheets.alertMessage)
+        tryCompare(AppState.processing, "isEnhancing", false)
+        compare(strip.visible, false)
+        compare(findChild(strip, "notesAdviceText").text, "")
+        compare(AppState.sheets.alertMessage, "")
     }
 
     // Speakers from basic detection say so beside their count, with the
