@@ -25,10 +25,8 @@ Flickable {
         && AppState.recording.liveRecordingID === recordingID
     readonly property bool showsDownloadRow: showsLiveGroup && AppState.processing.modelDownloadStatus !== ""
     readonly property bool showsChips: pageModel.speakerNames.length > 0
-    // This meeting's own transcription line, whatever else is transcribed.
-    readonly property string transcriptionLine: recordingID !== ""
-        ? AppState.processing.transcriptionStatuses[recordingID] ?? "" : ""
-    readonly property bool showsTranscriptionRow: transcriptionLine !== ""
+    readonly property bool showsTranscriptionRow: AppState.processing.transcriptionStatus !== ""
+        && recordingID !== "" && AppState.processing.transcribingRecordingID === recordingID
     readonly property bool showsTranscriptCard: pageModel.turnCount > 0
     readonly property bool showsFailureRow: (pageModel.transcriptionFailure !== "" || pageModel.lacksTranscript)
         && !showsTranscriptionRow && !showsLiveGroup
@@ -268,7 +266,7 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         windowState: page.windowState
                         theme: page.theme
-                        text: page.transcriptionLine
+                        text: AppState.processing.transcriptionStatus
                         availableWidth: column.width
                     }
                 }
