@@ -74,12 +74,15 @@ bool VondrelMacApp::showMainWindow(QQmlApplicationEngine& engine)
 
 void VondrelMacApp::quit()
 {
+    TerminationSignals::quitBegan();
     QCoreApplication::quit();
 }
 
 void VondrelMacApp::quitOnTerminationSignals()
 {
     connect(&TerminationSignals::install(), &TerminationSignals::received, qApp, &VondrelMacApp::quit);
+    // Also a quit that no command asked for (the last window closed).
+    connect(qApp, &QCoreApplication::aboutToQuit, qApp, &TerminationSignals::quitBegan);
 }
 
 MenuBarExtra& VondrelMacApp::showMenuBarExtra()

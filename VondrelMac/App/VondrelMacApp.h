@@ -56,7 +56,9 @@ public:
     // SIGTERM, SIGINT and SIGHUP quit as Ctrl+Q does, instead of ending the
     // process where it stands. Called once the application exists and
     // before the program is built: a signal that comes while it is built
-    // waits for the event loop.
+    // waits for the event loop. One that comes once the quit has begun
+    // (from whichever command) ends the process at once, as soon as the
+    // library's saves asked for so far are written.
     static void quitOnTerminationSignals();
 
 private:

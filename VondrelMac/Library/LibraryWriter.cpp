@@ -32,6 +32,8 @@ void LibraryWriter::submit(Job job)
 {
     {
         std::lock_guard lock(mutex_);
+        if (exiting_)
+            return;
         // A replaced snapshot's pending set-aside is still owed.
         if (waiting_) {
             if (waiting_->setAsideFirst && waiting_->folder == job.folder)
@@ -46,6 +48,13 @@ void LibraryWriter::submit(Job job)
 void LibraryWriter::waitUntilIdle()
 {
     std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !waiting_ && !busy_; });
+}
+
+void LibraryWriter::finishForExit()
+{
+    std::unique_lock lock(mutex_);
+    exiting_ = true;
     changed_.wait(lock, [this] { return !waiting_ && !busy_; });
 }
 

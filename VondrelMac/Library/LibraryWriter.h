@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Concurrency/HurriedExit.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Values/Date.h"
 #include "VondrelMac/Environment/LibraryStorage.h"
@@ -18,7 +19,9 @@ namespace vondrel {
 // Writes library snapshots to their files on one background thread, in the
 // order they come. A snapshot still waiting when the next comes is replaced
 // by it: the later one holds every change the earlier held. Each snapshot
-// written (or failed) is reported, on the writer's thread.
+// written (or failed) is reported, on the writer's thread. A hurried exit
+// of the process (platform::exitInAHurry) waits until the snapshot being
+// written and the one waiting are in the file; nothing is written after.
 class LibraryWriter {
 public:
     struct Job {
@@ -56,6 +59,9 @@ public:
     void submit(Job job);
     // Returns once every submitted snapshot is written or failed and reported.
     void waitUntilIdle();
+    // As waitUntilIdle(), and what is submitted from then on is dropped: the
+    // process is about to end, and a write it would cut off must not begin.
+    void finishForExit();
 
 private:
     void run();
@@ -69,7 +75,10 @@ private:
     std::optional<Job> waiting_;
     bool busy_ = false;
     bool stopping_ = false;
+    bool exiting_ = false;
     platform::Task thread_;
+    // Last: gone before the thread and the state it waits on.
+    platform::FinishBeforeHurriedExit hurriedExit_{[this] { finishForExit(); }};
 };
 
 } // namespace vondrel

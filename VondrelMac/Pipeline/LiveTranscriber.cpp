@@ -248,4 +248,9 @@ void LiveTranscriber::finish()
     worker_->task.join();
 }
 
+void LiveTranscriber::cancel()
+{
+    worker_->task.cancel();
+}
+
 } // namespace vondrel

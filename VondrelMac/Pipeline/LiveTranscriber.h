@@ -62,6 +62,11 @@ public:
     // stop never waits for more than one window besides the one in flight.
     void finish();
 
+    // Ends the work at once, from any thread: the window in flight is
+    // cancelled, pending samples are dropped and no window starts any more,
+    // so a finish() under way (or to come) returns without a last window.
+    void cancel();
+
     double sampleRate() const { return sampleRate_; }
     const std::optional<std::string>& language() const { return language_; }
 

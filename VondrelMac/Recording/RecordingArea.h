@@ -135,7 +135,9 @@ public:
     // entry and maps and saves. Says nothing, also when the stop fails. The
     // discard is remembered (and marked beside the audio) before the stop
     // begins: a quit before the stop returns discards too, and so does the
-    // next start after a crash (carryOutMarkedDiscards).
+    // next start after a crash (carryOutMarkedDiscards). Asked while a stop
+    // runs, that stop's end discards instead of handing the file on; from
+    // the ask on, no live window is transcribed and no insights are asked.
     Q_INVOKABLE void discardRecording();
     // The live card's Cancel: discards only when `recordingID` is the
     // recording in progress, so a control shown for another meeting cannot

@@ -247,10 +247,12 @@ void RecordingArea::stopRecording()
 
 void RecordingArea::discardRecording()
 {
-    if (!session_.activeCapture || session_.lifecycleBusy)
+    // A start under way has no capture to end yet; a second Cancel adds nothing.
+    if (!session_.activeCapture || session_.discardAsked)
         return;
-    // Remembered before the stop begins, here and beside the audio, so that
-    // a quit or a crash before the stop returns throws it away as well.
+    // Remembered before the stop begins (or while a stop runs), here and
+    // beside the audio, so that the stop's end, a quit or a crash before it
+    // returns throws it away as well.
     session_.discardAsked = true;
     if (const auto& audio = session_.activeCapture->currentURL(); audio && liveRecordingID_) {
         try {
@@ -259,6 +261,15 @@ void RecordingArea::discardRecording()
             logger().error("Vondrel: could not mark the discarded recording: ", error.what());
         }
     }
+    // Nothing more of it is transcribed or sent to a model: the live window
+    // in flight (a stop's last one too) and an insights request are cut short.
+    if (live_.transcriber)
+        live_.transcriber->cancel();
+    if (live_.suggestionRequest)
+        live_.suggestionRequest->cancel();
+    // A stop under way ends the capture; its end carries the discard out.
+    if (session_.lifecycleBusy)
+        return;
     endRecording(true, std::nullopt);
 }
 

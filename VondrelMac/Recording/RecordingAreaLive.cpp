@@ -107,7 +107,10 @@ void RecordingArea::beginLiveTranscription(const Uuid& recordingID)
 
 void RecordingArea::applyLiveSegments(const std::vector<TranscribedSegment>& segments, const Uuid& recordingID)
 {
-    // A window that ends after its recording was discarded leaves nothing behind.
+    // A window that ends after its recording was discarded, or once its
+    // discard was asked, leaves nothing behind.
+    if (session_.discardAsked && recordingID == liveRecordingID_)
+        return;
     const auto& recordings = library_.allRecordings();
     if (std::none_of(recordings.begin(), recordings.end(),
             [&](const RecordingDisplay& recording) { return recording.id == recordingID; }))

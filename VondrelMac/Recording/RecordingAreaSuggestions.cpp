@@ -33,8 +33,9 @@ void reportFailure(const std::exception& error)
 
 void RecordingArea::generateLiveSuggestionsIfDue()
 {
-    // The recording in progress, whichever one is selected.
-    if (!session_.isRecording || !liveRecordingID_)
+    // The recording in progress, whichever one is selected; not one being
+    // thrown away.
+    if (!session_.isRecording || !liveRecordingID_ || session_.discardAsked)
         return;
     const auto& transcripts = library_.transcriptByRecording();
     const auto found = transcripts.find(*liveRecordingID_);

@@ -19,10 +19,12 @@ Item {
     readonly property alias speakerManagerSheet: speakerManagerSheet
     readonly property alias headsUpAlert: headsUpAlert
     readonly property alias deleteRecordingAlert: deleteRecordingAlert
+    readonly property alias discardRecordingAlert: discardRecordingAlert
     // A sheet or an alert stands over the window: what lies under it takes
     // no input, dropped files neither.
     readonly property bool showsModal: renameSheet.visible || mcpConfigSheet.visible || settingsSheet.visible
         || recipeSheet.visible || speakerManagerSheet.visible || headsUpAlert.visible || deleteRecordingAlert.visible
+        || discardRecordingAlert.visible
 
     function cancelDeleteRecording() {
         windowState.deleteTargetID = ""
@@ -39,6 +41,28 @@ Item {
             windowState.returnHome()
         AppState.library.deleteRecording(id)
         windowState.deleteTargetID = ""
+    }
+
+    function cancelDiscardRecording() {
+        windowState.discardTargetID = ""
+    }
+
+    // Only the recording still in progress: one that ended while the
+    // question showed is no longer the live card's to throw away.
+    function confirmDiscardRecording() {
+        const id = windowState.discardTargetID
+        windowState.discardTargetID = ""
+        if (id !== "" && AppState.recording.liveRecordingID === id)
+            AppState.recording.discardRecording(id)
+    }
+
+    // A question about a recording that has ended goes with it.
+    Connections {
+        target: AppState.recording
+        function onLiveRecordingIDChanged() {
+            if (modals.windowState.discardTargetID !== AppState.recording.liveRecordingID)
+                modals.cancelDiscardRecording()
+        }
     }
 
     ModalSheet {
@@ -188,5 +212,23 @@ Item {
         onAcceptChosen: modals.confirmDeleteRecording()
         onCancelChosen: modals.cancelDeleteRecording()
         onDismissed: modals.cancelDeleteRecording()
+    }
+
+    // The live card's Cancel: the running time says how much goes. Return
+    // keeps the recording (the focus starts on Keep Recording).
+    AlertDialog {
+        id: discardRecordingAlert
+        objectName: "discardRecordingAlert"
+        theme: modals.theme
+        title: qsTr("Discard this recording (%1)?")
+            .arg(MainWindowRules.elapsedTimeLabel(AppState.recording.recordingElapsedSeconds)) // qmllint disable type
+        message: qsTr("Its audio and what was transcribed so far are deleted. This action cannot be undone.")
+        cancelText: qsTr("Keep Recording")
+        acceptText: qsTr("Discard")
+        isDestructive: true
+        shown: modals.windowState.discardTargetID !== ""
+        onAcceptChosen: modals.confirmDiscardRecording()
+        onCancelChosen: modals.cancelDiscardRecording()
+        onDismissed: modals.cancelDiscardRecording()
     }
 }

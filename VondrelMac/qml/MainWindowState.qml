@@ -40,6 +40,9 @@ QtObject {
 
     // The recording awaiting the delete confirmation.
     property string deleteTargetID: ""
+    // The recording in progress awaiting the discard confirmation (the live
+    // card's Cancel).
+    property string discardTargetID: ""
 
     // How much of the window's bottom an overlay covers now (the batch
     // panel): the scrolling pages leave that much room below their end, so

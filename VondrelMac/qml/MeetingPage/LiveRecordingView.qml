@@ -5,7 +5,7 @@ import VondrelMac
 
 // The recording in progress as the library list's live card shows it: title,
 // source, start and speakers heard, the running time, the input level, the
-// last lines heard, the live insights and the recording's three controls.
+// recording's three controls, the last lines heard and the live insights.
 // Everything is read from the state; the view keeps nothing of its own but
 // the copies it re-reads when the library announces a change.
 Item {
@@ -44,7 +44,9 @@ Item {
         function onSpeakerNamesByRecordingChanged() { view.reread() }
     }
 
-    // The five sections one under the other, sized by the host's width.
+    // The five sections one under the other, sized by the host's width: the
+    // header, the level meter and the controls, whose heights never change,
+    // then the lines heard and the insights, which grow.
     Column {
         id: sections
         width: view.width
@@ -165,6 +167,53 @@ Item {
                 levels: AppState.recording.audioLevels
                 isPaused: view.isPaused
                 theme: view.theme
+            }
+        }
+
+        // ---- The recording's controls ----------------------------------------------------
+        // Above the sections that grow, so that they keep their place as
+        // lines and insights arrive.
+        Item {
+            objectName: "liveControls"
+            width: view.width
+            height: endButton.implicitHeight + 56
+
+            QuietButton {
+                objectName: "liveCancelButton"
+                x: 28
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Cancel")
+                icon.name: "xmark"
+                isDark: view.theme.isDark
+                Accessible.description: toolTipText
+                readonly property string toolTipText: qsTr("Discard this recording")
+                ToolTip.text: toolTipText
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                // The window asks first; only ever the recording in progress.
+                onClicked: view.windowState.discardTargetID = view.recordingID
+            }
+            QuietButton {
+                objectName: "livePauseButton"
+                x: endButton.x - 12 - width
+                anchors.verticalCenter: parent.verticalCenter
+                text: view.isPaused ? qsTr("Resume") : qsTr("Pause")
+                icon.name: view.isPaused ? "play.fill" : "pause.fill"
+                isDark: view.theme.isDark
+                onClicked: AppState.recording.togglePause()
+            }
+            PressButton {
+                id: endButton
+                objectName: "liveEndButton"
+                x: parent.width - 28 - width
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("End Meeting")
+                icon.name: "stop.fill"
+                color: VondrelColors.tomato
+                inkText: false
+                size: PressButton.Md
+                isDark: view.theme.isDark
+                onClicked: AppState.recording.toggleRecording()
             }
         }
 
@@ -355,51 +404,6 @@ Item {
                         // qmllint enable unqualified
                     }
                 }
-            }
-        }
-
-        // ---- The recording's controls ----------------------------------------------------
-        Item {
-            width: view.width
-            height: endButton.implicitHeight + 56
-
-            QuietButton {
-                objectName: "liveCancelButton"
-                x: 28
-                anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("Cancel")
-                icon.name: "xmark"
-                isDark: view.theme.isDark
-                Accessible.description: toolTipText
-                readonly property string toolTipText: qsTr("Discard this recording")
-                ToolTip.text: toolTipText
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                // Thrown away at once, with no question asked; only ever
-                // the recording in progress.
-                onClicked: AppState.recording.discardRecording(view.recordingID)
-            }
-            QuietButton {
-                objectName: "livePauseButton"
-                x: endButton.x - 12 - width
-                anchors.verticalCenter: parent.verticalCenter
-                text: view.isPaused ? qsTr("Resume") : qsTr("Pause")
-                icon.name: view.isPaused ? "play.fill" : "pause.fill"
-                isDark: view.theme.isDark
-                onClicked: AppState.recording.togglePause()
-            }
-            PressButton {
-                id: endButton
-                objectName: "liveEndButton"
-                x: parent.width - 28 - width
-                anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("End Meeting")
-                icon.name: "stop.fill"
-                color: VondrelColors.tomato
-                inkText: false
-                size: PressButton.Md
-                isDark: view.theme.isDark
-                onClicked: AppState.recording.toggleRecording()
             }
         }
     }

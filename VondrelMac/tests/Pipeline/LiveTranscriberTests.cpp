@@ -254,6 +254,48 @@ TEST_F(LiveTranscriberTest, DroppingAnUnfinishedTranscriberCancelsItsWindow)
     EXPECT_TRUE(windowFolderEmpty());
 }
 
+// A recording thrown away while it stops: cancel() ends a finish() under
+// way, or one still to come, without transcribing its last window.
+TEST_F(LiveTranscriberTest, ACancelEndsTheFinishWithoutItsLastWindow)
+{
+    struct Case {
+        const char* name;
+        bool duringTheLastWindow;
+    };
+    for (const Case c : {Case{"cancelled while the last window is transcribed", true}, Case{"cancelled before the finish", false}}) {
+        SCOPED_TRACE(c.name);
+        engine = std::make_shared<WindowEngine>();
+        reported.clear();
+        std::promise<void> started;
+        std::atomic<bool> cancelled{false};
+        engine->reply = [&](size_t, const WindowEngine::Window&) -> std::vector<TranscribedSegment> {
+            started.set_value();
+            if (platform::currentCancellationToken().waitFor(std::chrono::seconds(30))) {
+                cancelled = true;
+                throw platform::CancellationError();
+            }
+            return {{0, 1, "late", 1}};
+        };
+        auto transcriber = make();
+        // Less than a window: only the finish transcribes it.
+        transcriber->append(seconds(2));
+        if (c.duringTheLastWindow) {
+            auto finishing = std::async(std::launch::async, [&] { transcriber->finish(); });
+            started.get_future().wait();
+            transcriber->cancel();
+            finishing.get();
+            EXPECT_TRUE(cancelled);
+            EXPECT_EQ(engine->seen().size(), 1u);
+        } else {
+            transcriber->cancel();
+            transcriber->finish();
+            EXPECT_TRUE(engine->seen().empty()) << "no window starts";
+        }
+        EXPECT_TRUE(reports().empty());
+        EXPECT_TRUE(windowFolderEmpty());
+    }
+}
+
 TEST_F(LiveTranscriberTest, BehindASlowEngineTheBacklogIsCappedAndTheStopTakesOneWindow)
 {
     std::mutex logMutex;

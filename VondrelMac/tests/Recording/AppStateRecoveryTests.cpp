@@ -1,6 +1,7 @@
 #include "VondrelMac/tests/Recording/AppStateRecordingFixture.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Testing/Gate.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/App/MenuBarExtra.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace vondrel;
@@ -45,6 +47,32 @@ std::optional<RecordingDisplay> savedEntry(const fs::path& folder, const platfor
         if (entry.id == id)
             return entry;
     return std::nullopt;
+}
+
+// Whether this process still holds `file` open.
+bool isOpenHere(const fs::path& file)
+{
+    const fs::path target = fs::weakly_canonical(file);
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry->path(), unreadable) == target)
+            return true;
+    }
+    return false;
+}
+
+// Waits on this thread alone, without turning the event loop, so that
+// nothing queued for the GUI thread runs meanwhile.
+bool waitWithoutTheEventLoop(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + 20s * platform::testsupport::sanitizerSlowdown;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 } // namespace
@@ -174,6 +202,190 @@ TEST_F(AppStateRecovery, ADiscardedRecordingNeverComesBack)
         for (const auto& request : processedFiles())
             EXPECT_NE(request.file, file) << "never transcribed";
         EXPECT_TRUE(state->library().allRecordings().empty());
+    }
+}
+
+// Cancel and End Meeting, in either order and wherever the one meets the
+// other's stop: the recording ends thrown away as after a Cancel alone. From
+// the Cancel on nothing of it is transcribed (the live path's last window
+// neither) or sent to a model, and neither that run nor a next start, also
+// one after a crash at the moment of the Cancel, lists it or keeps its audio.
+TEST_F(AppStateRecovery, ACancelDuringTheStopEndsAsACancelBeforeIt)
+{
+    enum class Hold {
+        // A live window is being transcribed as Cancel comes; it ends while
+        // the discard's capture drains.
+        cancelInALiveWindow,
+        // The stop's capture drains (its delivery is held).
+        stopDraining,
+        // The stop has closed the file; it has not handed it on yet.
+        stopClosedTheFile,
+        // The stop waits for the live path's last window.
+        stopInTheLastWindow,
+    };
+    struct Case {
+        std::string name;
+        Hold hold;
+        // End Meeting (and the calendar's start) asked during the discard's stop.
+        bool stopAfterCancel;
+    };
+    const std::vector<Case> cases{
+        {"Cancel with a live window in flight", Hold::cancelInALiveWindow, false},
+        {"End Meeting, then Cancel while the capture drains", Hold::stopDraining, false},
+        {"End Meeting, then Cancel once the file is closed", Hold::stopClosedTheFile, false},
+        {"End Meeting, then Cancel during the last live window", Hold::stopInTheLastWindow, false},
+        {"Cancel, then End Meeting during the discard's stop", Hold::cancelInALiveWindow, true},
+    };
+    auto model = std::make_shared<test::ScriptedServer>();
+    model->answers = {"[]"};
+    server = model;
+    // Every window, live or not, gives four lines: enough to ask for insights.
+    engine->segments = {{0.0, 1.0, "One.", 0.9}, {1.0, 2.0, "Two.", 0.9}, {2.0, 3.0, "Three.", 0.9}, {3.0, 4.0, "Four.", 0.9}};
+    // The capture's delivery waits at it while held.
+    platform::testsupport::Gate delivery;
+    // The live window held, once `holdNextWindow` is set.
+    std::mutex windowMutex;
+    bool holdNextWindow = false;
+    std::optional<fs::path> heldWindow;
+    engine->beforeTranscribing = [&](const fs::path& file) {
+        std::lock_guard lock(windowMutex);
+        if (!holdNextWindow || file.parent_path() != liveFolder())
+            return;
+        holdNextWindow = false;
+        engine->hold(file);
+        heldWindow = file;
+    };
+    const auto windowHeld = [&] {
+        std::lock_guard lock(windowMutex);
+        return heldWindow.has_value();
+    };
+    const auto releaseWindow = [&] {
+        std::lock_guard lock(windowMutex);
+        if (heldWindow)
+            engine->release(*heldWindow);
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // However the case ends, nothing of the program stays held.
+        struct Release {
+            std::function<void()> release;
+            ~Release() { release(); }
+        } release{[&] {
+            delivery.release();
+            releaseWindow();
+        }};
+        {
+            std::lock_guard lock(windowMutex);
+            heldWindow.reset();
+            holdNextWindow = false;
+        }
+        state = makeState();
+        startRecordingIn(*state);
+        if (HasFatalFailure())
+            return;
+        auto& recording = state->recording();
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return recording.liveTranscriber() != nullptr; }))
+            << "the live path runs";
+        const auto id = *recording.liveRecordingID();
+        const fs::path file = state->library().recordingURLByDisplay().at(id);
+        const double liveFrom = recording.micCapture().secondsWritten();
+        // The capture's delivery passes the gate.
+        auto& mic = recording.micCapture();
+        mic.setOnLiveSamples([&delivery, live = mic.onLiveSamples()](const platform::AudioBuffer& buffer) {
+            delivery.waitWhileHeldOrCancelled();
+            if (live)
+                live(buffer);
+        });
+        const auto holdDelivery = [&] {
+            delivery.hold();
+            ASSERT_TRUE(waitWithoutTheEventLoop([&] { return delivery.isWaiting(); })) << "the capture delivers";
+        };
+        const auto cancel = [&] { recording.discardRecording(QString::fromStdString(id.toString())); };
+
+        switch (c.hold) {
+        case Hold::cancelInALiveWindow:
+            {
+                std::lock_guard lock(windowMutex);
+                holdNextWindow = true;
+            }
+            ASSERT_TRUE(followTheRealClock(windowHeld, 30s)) << "a live window came";
+            holdDelivery();
+            cancel();
+            break;
+        case Hold::stopDraining:
+            holdDelivery();
+            recording.stopRecording();
+            cancel();
+            break;
+        case Hold::stopClosedTheFile:
+            ASSERT_TRUE(isOpenHere(file)) << "written while it records";
+            recording.stopRecording();
+            ASSERT_TRUE(waitWithoutTheEventLoop([&] { return !isOpenHere(file); })) << "the stop closes the file";
+            cancel();
+            break;
+        case Hold::stopInTheLastWindow:
+            // More than the half second a last window needs, less than a window.
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return mic.secondsWritten() >= liveFrom + 1.5; }, 20s));
+            {
+                std::lock_guard lock(windowMutex);
+                holdNextWindow = true;
+            }
+            recording.stopRecording();
+            ASSERT_TRUE(testsupport::turnEventLoopUntil(windowHeld, 20s)) << "the stop's last window";
+            cancel();
+            break;
+        }
+        if (HasFatalFailure())
+            return;
+        const size_t modelRequests = model->requestsSoFar().size();
+        EXPECT_TRUE(recording.isRecording()) << "still stopping";
+        if (c.stopAfterCancel) {
+            recording.stopRecording();
+            recording.toggleRecording();
+            EXPECT_FALSE(recording.startRecording(test::meetingWith({"Ana"})));
+        }
+        // What a crash (SIGKILL) at this moment leaves on disk.
+        const fs::path crashed = folder.path() / "crashed";
+        fs::remove_all(crashed);
+        fs::copy(recordingsFolder(), crashed, fs::copy_options::recursive);
+
+        // The live window ends (or was cut short), then the capture drains.
+        std::optional<fs::path> window;
+        {
+            std::lock_guard lock(windowMutex);
+            window = heldWindow;
+        }
+        releaseWindow();
+        if (window) {
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !fs::exists(*window); })) << "the window ended";
+        }
+        QCoreApplication::processEvents();
+        delivery.release();
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !recording.isRecording() && settled(); }));
+        drain();
+        state->library().finishSavingLibrary();
+
+        const auto thrownAway = [&](const std::string& when) {
+            SCOPED_TRACE(when);
+            EXPECT_FALSE(state->library().hasRecording(id));
+            EXPECT_TRUE(state->library().allRecordings().empty()) << "and no other";
+            EXPECT_FALSE(savedEntry(recordingsFolder(), id)) << "not listed in the file";
+            EXPECT_FALSE(fs::exists(file)) << "no audio kept";
+            EXPECT_FALSE(fs::exists(DiscardMarks::markFor(file))) << "its mark is done with";
+            for (const auto& request : processedFiles())
+                EXPECT_NE(request.file, file) << "never transcribed";
+            EXPECT_EQ(model->requestsSoFar().size(), modelRequests) << "no model asked from the Cancel on";
+        };
+        thrownAway("once its stop ended");
+        startAgain();
+        thrownAway("at the next start");
+        state.reset();
+        fs::remove_all(recordingsFolder());
+        fs::rename(crashed, recordingsFolder());
+        startAgain();
+        thrownAway("at the start after a crash at the Cancel");
+        state.reset();
     }
 }
 

@@ -276,15 +276,119 @@ TestCase {
         return { window: window, view: view, id: id }
     }
 
-    function test_cancelDiscardsAtTheFirstClickWithoutAsking() {
+    // The window's question after the live card's Cancel, once it shows.
+    function askToDiscard(live) {
+        const alert = live.window.modals.discardRecordingAlert
+        mouseClick(findChild(findChild(live.window.list, "liveRecordingView"), "liveCancelButton"))
+        tryCompare(alert, "opened", true)
+        return alert
+    }
+
+    function alertPart(alert, name) {
+        const part = findChild(alert.contentItem, name)
+        verify(part, name)
+        return part
+    }
+
+    // The question names how much goes, in the running time's own form, and
+    // offers to keep the recording first.
+    function test_cancelAsksHowMuchGoes() {
+        const live = makeLiveWindow("Standup")
+        recorders.showRecording(false, 48, someLevels)
+        const alert = askToDiscard(live)
+        compare(alertPart(alert, "alertTitle").text, "Discard this recording (0:48)?")
+        compare(alertPart(alert, "alertMessage").text,
+            "Its audio and what was transcribed so far are deleted. This action cannot be undone.")
+        const keep = alertPart(alert, "alertCancelButton")
+        const discard = alertPart(alert, "alertAcceptButton")
+        compare([keep.text, discard.text], ["Keep Recording", "Discard"])
+        verify(keep.mapToItem(alert.contentItem, 0, 0).x < discard.mapToItem(alert.contentItem, 0, 0).x)
+        verify(Qt.colorEqual(discard.color, VondrelColors.tomato))
+        verify(keep.activeFocus, "the focus starts on Keep Recording")
+        compare(live.window.windowState.discardTargetID, live.id)
+        keyClick(Qt.Key_Escape)
+        tryCompare(alert, "visible", false)
+        compare(live.window.windowState.discardTargetID, "")
+        compare(AppState.recording.liveRecordingID, live.id)
+    }
+
+    // Only the answer Discard throws the meeting away; until then, and after
+    // any other answer, it goes on recording. Each is a keyboard's answer
+    // too: Escape, Return on the focused Keep Recording, Tab then Return.
+    function test_cancelDiscardsOnlyOnceConfirmed_data() {
+        return [
+            { tag: "Escape", answer: alert => keyClick(Qt.Key_Escape), kept: true },
+            { tag: "Return", answer: alert => keyClick(Qt.Key_Return), kept: true },
+            { tag: "Keep Recording", answer: alert => mouseClick(alertPart(alert, "alertCancelButton")), kept: true },
+            { tag: "Discard", answer: alert => mouseClick(alertPart(alert, "alertAcceptButton")), kept: false },
+            { tag: "Tab, Return", answer: alert => {
+                keyClick(Qt.Key_Tab)
+                verify(alertPart(alert, "alertAcceptButton").activeFocus, "Tab reaches Discard")
+                keyClick(Qt.Key_Return)
+            }, kept: false },
+        ]
+    }
+    function test_cancelDiscardsOnlyOnceConfirmed(data) {
         const live = startRecording()
-        mouseClick(findChild(live.view, "liveCancelButton"))
+        const alert = askToDiscard(live)
+        const title = alertPart(alert, "alertTitle")
+        tryVerify(() => title.text === "Discard this recording ("
+                  + MainWindowRules.elapsedTimeLabel(AppState.recording.recordingElapsedSeconds) + ")?", 5000, title.text)
+        compare(AppState.recording.isRecording, true, "nothing goes while it asks")
+        verify(AppState.library.hasRecording(live.id))
+        data.answer(alert)
+        tryCompare(alert, "visible", false)
+        compare(live.window.windowState.discardTargetID, "")
+        if (data.kept) {
+            compare(AppState.recording.isRecording, true)
+            compare(AppState.recording.liveRecordingID, live.id)
+            verify(AppState.library.hasRecording(live.id))
+            compare(removedSpy.count, 0)
+            return
+        }
         tryCompare(AppState.recording, "isRecording", false, 15000)
         compare(removedSpy.count, 1)
         verify(!AppState.library.hasRecording(live.id))
         compare(AppState.sheets.alertMessage, "")
         compare(live.window.windowState.deleteTargetID, "")
         compare(findChild(live.window.list, "liveRecordingView"), null)
+    }
+
+    // A question left open when the recording ends some other way (the
+    // tray's Stop) goes with it.
+    function test_theQuestionGoesWithTheRecording() {
+        const live = startRecording()
+        const alert = askToDiscard(live)
+        AppState.recording.toggleRecording()
+        tryCompare(AppState.recording, "isRecording", false, 15000)
+        tryCompare(alert, "visible", false)
+        compare(live.window.windowState.discardTargetID, "")
+        verify(AppState.library.hasRecording(live.id), "stopped, so kept")
+        compare(removedSpy.count, 0)
+        tryVerify(() => AppState.library.canDeleteRecording(live.id), 30000, "processed")
+        verify(AppState.library.deleteRecording(live.id))
+    }
+
+    // Lines heard and insights arriving (about every five seconds) move
+    // none of the three controls, so a click aimed at one lands on it.
+    function test_theControlsKeepTheirPlaceAsLinesArrive() {
+        const live = makeLiveWindow("Standup")
+        const names = ["liveCancelButton", "livePauseButton", "liveEndButton"]
+        const places = () => names.map(name => {
+            const point = findChild(live.view, name).mapToItem(live.window, 0, 0)
+            return point.x + "," + point.y
+        })
+        const before = places()
+        const heightBefore = live.view.implicitHeight
+        const wordy = "A line long enough to wrap onto a second line of the live card, as people who talk at length make it."
+        for (let i = 0; i < 6; ++i)
+            liveViews.addTurn(live.id, i % 2, i % 2 ? wordy : "line " + i)
+        liveViews.setSuggestions([{ icon: "sparkles", category: "Key Point", text: "The launch moves to May" }])
+        tryCompare(findChild(live.view, "liveInsightsSlot"), "opacity", 1)
+        // The card has grown by what came; then the controls are compared.
+        tryVerify(() => live.view.implicitHeight > heightBefore + 100, 5000, "the card took the lines in")
+        tryVerify(() => shown(live.view, "liveTurnRow").length === 4, 5000, "four lines shown")
+        compare(places(), before)
     }
 
     function liveRowIDs(list) {
@@ -413,7 +517,7 @@ TestCase {
         compare(AppState.recording.isRecording, true)
         // The sheet goes before the click can reach the list under it.
         AppState.sheets.showRecipeSheet = false
-        mouseClick(findChild(findChild(live.window.list, "liveRecordingView"), "liveCancelButton"))
+        mouseClick(alertPart(askToDiscard(live), "alertAcceptButton"))
         tryCompare(AppState.recording, "isRecording", false, 15000)
         verify(!AppState.library.hasRecording(live.id))
         verify(AppState.library.hasRecording(other), "the selected meeting stays")

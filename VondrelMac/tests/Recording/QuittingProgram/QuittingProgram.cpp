@@ -4,16 +4,25 @@
 // started. Writes "ready <recording id> <frames written>" to the ready file
 // once it is idle or the recording holds sound, then runs until it quits.
 // Arguments: the settings file, the support folder, the sound server's
-// address, "idle" or "recording", the ready file.
+// address, "idle" or "recording", the ready file, and for a slow quit a
+// folder to meet the test in. The slow quit waits for the transcription
+// model's load, which never ends and ignores the quit; as the quit begins,
+// the recording is renamed "Renamed as the quit began" and saved, and that
+// write (and every later one) is held: "writing" appears in the folder, and
+// the write goes on once "release" is there. A hurried end, before anything
+// else it finishes, leaves "hurrying" there.
+#include "Platform/Concurrency/HurriedExit.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "VondrelCore/Engines/TranscriptionEngine.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Library/LibraryWriter.h"
 #include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/Settings/AutostartLoginItem.h"
 #include "VondrelMac/State/AppState.h"
@@ -21,17 +30,32 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
 // No model: the live path stays off and nothing is downloaded (nor is the
-// live speaker model below).
+// live speaker model below). For a slow quit its load never ends.
 class NoModelEngine : public vondrel::TranscriptionEngine {
 public:
-    void loadModel(const std::string&) override { throw std::runtime_error("no model in this test"); }
+    explicit NoModelEngine(bool endlessLoad)
+        : endlessLoad_(endlessLoad)
+    {
+    }
+    void loadModel(const std::string&) override
+    {
+        // Deaf to cancellation, like a load deep in a download.
+        if (endlessLoad_)
+            std::promise<void>().get_future().wait();
+        throw std::runtime_error("no model in this test");
+    }
     std::vector<vondrel::TranscribedSegment> transcribe(const std::filesystem::path&, const std::optional<std::string>&,
         const std::optional<std::string>&) override
     {
@@ -40,17 +64,32 @@ public:
     void startStreaming(const std::optional<std::string>&) override {}
     void feed(std::span<const float>, double) override {}
     std::vector<vondrel::TranscribedSegment> endStreaming() override { return {}; }
+
+private:
+    bool endlessLoad_;
 };
+
+void waitFor(const std::filesystem::path& file)
+{
+    while (!std::filesystem::exists(file))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 6)
+    if (argc != 6 && argc != 7)
         return 2;
     const std::filesystem::path settingsFile = argv[1];
     const std::filesystem::path support = argv[2];
     const bool record = std::string(argv[4]) == "recording";
+    const std::optional<std::filesystem::path> meeting = argc == 7 ? std::optional<std::filesystem::path>(argv[6]) : std::nullopt;
+
+    // Before the program, so that a hurried end runs it first.
+    std::optional<platform::FinishBeforeHurriedExit> hurrying;
+    if (meeting)
+        hurrying.emplace([folder = *meeting] { platform::writeFileAtomically(folder / "hurrying", "hurrying\n"); });
 
     QApplication app(argc, argv);
     vondrel::VondrelMacApp::quitOnTerminationSignals();
@@ -63,7 +102,17 @@ int main(int argc, char** argv)
     environment.networkLogFile = support / "NetworkActivityLog.store";
     environment.liveTemporaryFolder = support / "live";
     environment.soundServer.server = argv[3];
-    environment.makeTranscriptionEngine = [] { return std::make_shared<NoModelEngine>(); };
+    environment.makeTranscriptionEngine = [slow = meeting.has_value()] { return std::make_shared<NoModelEngine>(slow); };
+    static std::atomic<bool> quitting{false};
+    if (meeting)
+        environment.libraryFileWrite = [folder = *meeting](vondrel::LibraryEncoder& encoder,
+                                           const vondrel::LibrarySnapshot& snapshot, const std::filesystem::path& to) {
+            if (quitting) {
+                platform::writeFileAtomically(folder / "writing", "writing\n");
+                waitFor(folder / "release");
+            }
+            vondrel::LibraryWriter::writeFile(encoder, snapshot, to);
+        };
     environment.makeStreamingDiarizer = [] {
         return std::make_shared<vondrel::StreamingDiarizer>(
             [](const zerrant::DownloadUtils::ProgressHandler&) -> zerrant::SortformerModels {
@@ -92,5 +141,14 @@ int main(int argc, char** argv)
         platform::writeFileAtomically(argv[5], "ready " + (id ? id->toString() : std::string("-")) + " " + std::to_string(frames) + "\n");
     });
     poll.start(20);
+    if (meeting)
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+            quitting = true;
+            auto recordings = state.library().allRecordings();
+            for (auto& entry : recordings)
+                entry.title = "Renamed as the quit began";
+            state.library().setAllRecordings(std::move(recordings));
+            state.library().save();
+        });
     return QApplication::exec();
 }
