@@ -307,7 +307,7 @@ def check(voices, segmentation: nn.Module, embedding: nn.Module):
         for who in (-1, 0, 1):
             counts[who + 1] += np.bincount(np.minimum(row[truth == who], 2), minlength=3)
     for who, name in enumerate(("pauses", "first voice", "second voice")):
-        print("%s' frames as silence, first speaker, second: %s" % (name, counts[who].tolist()))
+        print("frames of the %s as silence, the first speaker, the second: %s" % (name, counts[who].tolist()))
     statistics, speakers = repository_writer.pooled_voice_statistics(embedding, samples, speaker)
     repository_writer.print_cosines(embedding, statistics, speakers)
 
