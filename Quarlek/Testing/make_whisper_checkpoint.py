@@ -246,7 +246,7 @@ SENTENCE = ("Good morning everyone. Let us review the budget for next quarter. "
 BASE_MERGES = [(" ", "H"), (" H", "e"), (" He", "l"), (" Hel", "l"), (" Hell", "o"),
                (" ", "w"), (" w", "o"), (" wo", "r"), (" wor", "l"), (" worl", "d")]
 END_OF_TEXT, START_OF_TRANSCRIPT, ENGLISH = 50257, 50258, 50259
-TRANSCRIBE, NO_TIMESTAMPS, TIME_ZERO = 50359, 50363, 50364
+TRANSCRIBE, START_OF_PREVIOUS, NO_TIMESTAMPS, TIME_ZERO = 50359, 50361, 50363, 50364
 SENTENCE_END = TIME_ZERO + 300  # <|6.00|>
 
 
@@ -276,7 +276,10 @@ def speaking_weights(sizes: Sizes, words: List[int]) -> Dict[str, torch.Tensor]:
     silence's; the decoder's cross-attention finds any marked frame, and its
     first MLP looks up the token after the current one: the prompt's next,
     then after time zero the sentence when a frame was marked, else the end
-    of text. Everything else is zero, so only the current token counts."""
+    of text. Everything else is zero, so only the current token counts.
+    Previous text (a glossary) may come first: its first token is sure of
+    what follows, as the decoder's first-token check asks of the first
+    prediction, and the rest is forced."""
     d, bands = sizes.width, sizes.bands
     weights = {name: torch.zeros_like(value) for name, value in random_weights(sizes, torch.Generator()).items()}
     for name in weights:
@@ -323,9 +326,10 @@ def speaking_weights(sizes: Sizes, words: List[int]) -> Dict[str, torch.Tensor]:
              (TIME_ZERO, 1, words[0]), (TIME_ZERO, -1, END_OF_TEXT),
              (NO_TIMESTAMPS, 1, words[0]), (NO_TIMESTAMPS, -1, END_OF_TEXT)]
     steps += [(word, 0, following) for word, following in zip(words, words[1:] + [SENTENCE_END])]
-    steps += [(SENTENCE_END, 0, END_OF_TEXT)]
-    chain_dims = {**code, NO_TIMESTAMPS: len(chain)}
-    weights["model.decoder.embed_tokens.weight"][NO_TIMESTAMPS, chain_dims[NO_TIMESTAMPS]] = size
+    steps += [(SENTENCE_END, 0, END_OF_TEXT), (START_OF_PREVIOUS, 0, START_OF_TRANSCRIPT)]
+    chain_dims = {**code, NO_TIMESTAMPS: len(chain), START_OF_PREVIOUS: len(chain) + 1}
+    for token in (NO_TIMESTAMPS, START_OF_PREVIOUS):
+        weights["model.decoder.embed_tokens.weight"][token, chain_dims[token]] = size
     assert len(chain_dims) < d and len(steps) <= sizes.ffn
     # The normed input is about 7.9 on the token's dimension alone and 5.6
     # on it and the gate together; around 0 elsewhere.

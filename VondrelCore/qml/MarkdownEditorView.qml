@@ -88,6 +88,7 @@ Rectangle {
 
     Timer {
         id: restyleTimer
+        objectName: "restyleTimer"
         interval: 100
         onTriggered: highlighter.restyle()
     }
@@ -95,6 +96,7 @@ Rectangle {
     // three colours): their bindings settle first, then one restyle runs.
     Timer {
         id: restyleNow
+        objectName: "restyleNow"
         interval: 0
         onTriggered: highlighter.restyle()
     }

@@ -1,8 +1,7 @@
-// Writes the offline diarizer's tiny test models, in the public repository's
-// layout, into the folder named on the command line: tools/try places them
-// where the program looks for downloaded speaker models. They tell voices
-// apart by how their energy splits between a low and a high band.
-#include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
+// Writes the speaker models that tell tools/try's two voices apart, in the
+// public repository's layout, into the folder named on the command line:
+// tools/try places them where a download of the gated public models goes.
+#include "ZerrantAudio/Testing/TwoVoiceDiarizer.h"
 
 #include <exception>
 #include <iostream>
@@ -14,7 +13,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        zerrant::testsupport::OfflineDiarizerTinyModels::writeRepository(argv[1]);
+        zerrant::testsupport::TwoVoiceDiarizer::writeRepository(argv[1]);
     } catch (const std::exception& error) {
         std::cerr << argv[0] << ": " << error.what() << "\n";
         return 1;

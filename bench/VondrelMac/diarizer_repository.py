@@ -195,9 +195,15 @@ def voice_statistics(embedding: nn.Module, seconds: float, seed: int):
     """The pooled statistics of each voice in each 10 s window of a
     generated stretch, weighted by the frames it speaks, with who speaks."""
     samples, speaker = meeting(seconds, seed=seed)
+    return pooled_voice_statistics(embedding, samples, speaker)
+
+
+def pooled_voice_statistics(embedding: nn.Module, samples: np.ndarray, speaker: np.ndarray, step: float = 4.0):
+    """The same over any samples and who speaks at each one (-1 in pauses):
+    a voice counts in a window where it speaks 60 frames or more."""
     rows, voices = [], []
     frames = checkpoints.FRAMES
-    for start in range(0, len(samples) - WINDOW + 1, 4 * RATE):
+    for start in range(0, len(samples) - WINDOW + 1, int(step * RATE)):
         features = torch.from_numpy(checkpoints.fbank(samples[start:start + WINDOW]).astype(np.float32))
         sequence = embedding.resnet.trunk(features.unsqueeze(0))[0]
         truth = speaker[start + (np.arange(frames) * WINDOW) // frames]
@@ -209,10 +215,10 @@ def voice_statistics(embedding: nn.Module, seconds: float, seed: int):
     return torch.stack(rows), np.array(voices)
 
 
-def steer_embedding(embedding: nn.Module, generator: torch.Generator):
-    """A linear discriminant of the voices in the statistics' 24 leading
-    principal directions."""
-    statistics, voices = voice_statistics(embedding, 240.0, seed=7)
+def discriminate(embedding: nn.Module, generator: torch.Generator, statistics: torch.Tensor, voices: np.ndarray):
+    """The embedding's last layer: a linear discriminant of the voices in
+    the statistics' 24 leading principal directions, the rest small random
+    rows."""
     centre = statistics.mean(dim=0)
     x = (statistics - centre).double()
     _, _, vt = torch.linalg.svd(x, full_matrices=False)
@@ -243,6 +249,10 @@ def steer_embedding(embedding: nn.Module, generator: torch.Generator):
 
 def check_embedding(embedding: nn.Module):
     statistics, voices = voice_statistics(embedding, 120.0, seed=23)
+    print_cosines(embedding, statistics, voices)
+
+
+def print_cosines(embedding: nn.Module, statistics: torch.Tensor, voices: np.ndarray):
     vectors = torch.nn.functional.normalize(embedding.resnet.seg_1(statistics), dim=1)
     cosine = (vectors @ vectors.t()).numpy()
     same = voices[:, None] == voices[None, :]
@@ -268,20 +278,31 @@ def voice_plda(rng: np.random.Generator):
 
 
 def write(repository: str, seed: int = 89):
+    return write_repository(repository, build_segmentation, lambda: meeting(120.0)[0],
+                            lambda: meeting(240.0, seed=7), seed)
+
+
+def write_repository(repository: str, segmentation_builder, calibration, voices, seed: int = 89,
+                     embedding_width: int = EMBEDDING_WIDTH):
+    """The repository's files: the segmentation segmentation_builder(generator)
+    makes, the embedding calibrated on the samples calibration() gives and
+    steered by the voices of the samples and speakers voices() gives, and the
+    voices' PLDA."""
     generator = torch.Generator().manual_seed(seed)
     torch.manual_seed(seed)
     rng = np.random.default_rng(seed)
     for sub in ("segmentation", "embedding", "plda"):
         os.makedirs(os.path.join(repository, sub), exist_ok=True)
     with torch.no_grad():
-        segmentation = build_segmentation(generator)
+        segmentation = segmentation_builder(generator)
         checkpoints.save_to_stream(checkpoints.segmentation_checkpoint(segmentation),
                                    os.path.join(repository, "segmentation", "pytorch_model.bin"))
-        samples, _ = meeting(120.0)
+        samples = calibration()
         features = [torch.from_numpy(checkpoints.fbank(samples[a:a + WINDOW]).astype(np.float32)) for a in range(0, len(samples) - WINDOW + 1, 20 * RATE)]
-        embedding = checkpoints.WeSpeakerResNet34(EMBEDDING_WIDTH)
+        embedding = checkpoints.WeSpeakerResNet34(embedding_width)
         checkpoints.calibrate(embedding, features, generator)
-        steer_embedding(embedding, generator)
+        statistics, speakers = pooled_voice_statistics(embedding, *voices())
+        discriminate(embedding, generator, statistics, speakers)
         checkpoints.save_to_path(checkpoints.embedding_checkpoint(embedding),
                                  os.path.join(repository, "embedding", "pytorch_model.bin"))
     transform, plda = voice_plda(rng)

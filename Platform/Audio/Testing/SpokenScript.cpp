@@ -19,11 +19,16 @@ constexpr float kSoundThreshold = 1e-3f;
 std::vector<float> spokenSamples(const TemporaryFolder& scratch, const ScriptLine& line, double sampleRate)
 {
     const auto file = scratch / "line.wav";
-    const auto espeak = ChildProcess::launch({.executable = "/usr/bin/espeak-ng",
-        .arguments = {"-v", line.voice, "-s", "160", "-w", file.string(), "--", line.text}});
+    auto arguments = line.arguments.empty() ? std::vector<std::string>{"-v", line.voice, "-s", "160"} : line.arguments;
+    arguments.insert(arguments.end(), {"-w", file.string(), "--", line.text});
+    const auto espeak = ChildProcess::launch({.executable = "/usr/bin/espeak-ng", .arguments = std::move(arguments)});
     const auto ended = espeak->wait();
-    if (ended.reason != ProcessTermination::Reason::exit || ended.status != 0)
-        throw std::runtime_error("espeak-ng could not speak \"" + line.text + "\" in the voice " + line.voice);
+    if (ended.reason != ProcessTermination::Reason::exit || ended.status != 0) {
+        std::string voice = line.arguments.empty() ? line.voice : "";
+        for (const auto& argument : line.arguments)
+            voice += (voice.empty() ? "" : " ") + argument;
+        throw std::runtime_error("espeak-ng could not speak \"" + line.text + "\" in the voice " + voice);
+    }
     auto samples = readAudioFile(file, {sampleRate, 1}).takeChannels().front();
     const auto loud = [](float sample) { return std::fabs(sample) > kSoundThreshold; };
     const auto first = std::find_if(samples.begin(), samples.end(), loud);

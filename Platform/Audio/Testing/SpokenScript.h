@@ -20,6 +20,9 @@ struct ScriptLine {
     double pauseAfter = 1.0;
     // Gain of the line's samples (espeak-ng speaks at about 0.5 peak).
     float gain = 1.0f;
+    // When given, espeak-ng's arguments in place of the voice and the
+    // script's speed ({"-v", "en+f3", "-p", "75"}).
+    std::vector<std::string> arguments;
 };
 
 struct SpokenLine {

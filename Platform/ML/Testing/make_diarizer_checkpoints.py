@@ -364,12 +364,16 @@ def signals(generator: np.random.Generator) -> Dict[str, np.ndarray]:
 def espeak_speech() -> np.ndarray:
     # The stage comparisons are only worth their name on speech: without the
     # synthesiser the files are not written at all (tools/bootstrap installs it).
+    samples = spoken(["-s", "150"], "The meeting starts at ten. Two people talk about the budget and the plan.")
+    return samples[:WINDOW] if len(samples) >= WINDOW else np.concatenate([samples, np.zeros(WINDOW - len(samples))])
+
+
+def spoken(arguments: List[str], text: str) -> np.ndarray:
+    """What espeak-ng says with these arguments, at 16 kHz in float64."""
     if shutil.which("espeak-ng") is None:
         sys.exit("make_diarizer_checkpoints.py: espeak-ng is missing (run tools/bootstrap)")
     try:
-        wav = subprocess.run(["espeak-ng", "--stdout", "-s", "150",
-                              "The meeting starts at ten. Two people talk about the budget and the plan."],
-                             check=True, capture_output=True).stdout
+        wav = subprocess.run(["espeak-ng", "--stdout", *arguments, text], check=True, capture_output=True).stdout
     except (OSError, subprocess.CalledProcessError) as error:
         sys.exit("make_diarizer_checkpoints.py: espeak-ng failed: %s" % error)
     # RIFF: find the fmt and data chunks.
@@ -385,7 +389,7 @@ def espeak_speech() -> np.ndarray:
     samples = np.frombuffer(data[:len(data) // 2 * 2], dtype="<i2").astype(np.float64) / 32768.0
     if len(samples) == 0:
         sys.exit("make_diarizer_checkpoints.py: espeak-ng wrote no samples")
-    times = np.arange(WINDOW) / SAMPLE_RATE
+    times = np.arange(int(len(samples) * SAMPLE_RATE / rate)) / SAMPLE_RATE
     return np.interp(times, np.arange(len(samples)) / rate, samples, right=0.0)
 
 # ---------------------------------------------------------------------------

@@ -44,6 +44,15 @@ TestCase {
             && Math.abs(last.y + last.height - (scroller.contentY + scroller.height)) < 1
     }
 
+    // Once a call queued now has run, so has every call the pane queued
+    // before it (its scrolls start from those), and the list is laid out.
+    function settle(pane) {
+        let ran = false
+        Qt.callLater(() => { ran = true }) // qmllint disable type
+        tryVerify(() => ran, 3000, "queued calls ran")
+        verify(waitForItemPolished(findChild(pane, "messageScroller")))
+    }
+
     function createPane(properties) {
         const pane = createTemporaryObject(paneComponent, testCase, properties || {})
         verify(pane)
@@ -134,7 +143,8 @@ TestCase {
     function test_scrollingFollowsNewMessagesButNotTheFirstShowing() {
         const pane = createPane({ messages: makeMessages(30) })
         const scroller = findChild(pane, "messageScroller")
-        wait(50)
+        settle(pane)
+        verify(!pane.isScrolling)
         verify(scroller.atYBeginning)
         verify(!scroller.atYEnd)
 
@@ -151,25 +161,28 @@ TestCase {
         const replaced = makeMessages(30)
         replaced[29].text = "Changed in place."
         pane.messages = replaced
-        wait(400)
+        settle(pane)
+        verify(!pane.isScrolling)
         verify(scroller.atYBeginning)
 
         // Clearing shows the empty state without scrolling anywhere.
         pane.messages = []
-        wait(100)
+        settle(pane)
+        verify(!pane.isScrolling)
         verify(pane.showsEmptyState)
     }
 
     function test_scrollingFollowsAnAnswerStartingButNotEnding() {
         const pane = createPane({ messages: makeMessages(30) })
         const scroller = findChild(pane, "messageScroller")
-        wait(50)
+        settle(pane)
         pane.isTyping = true
         tryVerify(() => !pane.isScrolling && scroller.atYEnd, 3000, "scrolled to the typing row")
 
         scroller.contentY = scroller.originY
         pane.isTyping = false
-        wait(400)
+        settle(pane)
+        verify(!pane.isScrolling)
         verify(scroller.atYBeginning)
     }
 

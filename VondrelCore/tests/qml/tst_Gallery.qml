@@ -59,8 +59,11 @@ TestCase {
     }
 
     function test_panesInBothThemes() {
-        // Let the canvases paint and the chat scroll to its typing row.
-        wait(400)
+        // The chats still, then a frame, in which the canvases paint.
+        for (const row of [gallery.light, gallery.dark])
+            for (const chat of [row.chat, row.emptyChat])
+                tryVerify(() => !chat.isScrolling, 3000, "the chat still")
+        verify(frames.rendered(gallery))
         const parts = [["chatCell", "chat"], ["emptyChatCell", "chat-empty"], ["transcript", "transcript"]]
         for (const [part, file] of parts) {
             for (const [row, scheme] of [[gallery.light, "light"], [gallery.dark, "dark"]]) {

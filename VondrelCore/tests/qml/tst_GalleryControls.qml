@@ -127,15 +127,29 @@ TestCase {
         }
     }
 
+    // Whether the control's springs and colour have reached where its state
+    // sends them: its shadow and travel, its lift, its face.
+    function settled(control) {
+        const near = (shown, target) => shown === undefined || Math.abs(shown - target) < 0.02
+        return near(control.shownShadowOffset, control.shadowOffset) && near(control.shownTravel, control.travel)
+            && near(control.shownLift, control.lift)
+            && (!control.background || control.background.color === undefined
+                || Qt.colorEqual(control.background.color, control.face))
+    }
+
     function hoverOver(control) {
         mouseMove(control, 4, control.height / 2)
         tryVerify(() => control.isHovered, 2000, "hovered")
-        // Let the springs settle.
-        wait(600)
+        tryVerify(() => settled(control), 3000, "the springs settle")
     }
 
     function test_controlsInBothSchemes() {
-        wait(300)
+        for (let i = 0; i < 2; ++i) {
+            const row = schemes.itemAt(i)
+            for (const control of [row.press, row.pressed, row.quiet, row.springy, row.card])
+                tryVerify(() => settled(control), 3000, "at rest")
+        }
+        verify(frames.rendered(sheet))
         for (let i = 0; i < 2; ++i) {
             const row = schemes.itemAt(i)
             const dark = i === 1

@@ -141,7 +141,8 @@ TestCase {
         compare(editor.text, field.text)
         compare(field.cursorPosition, field.length, "typing never moves the caret back")
         tryCompare(editor, "restyleCount", before + 1)
-        wait(250)
+        // Nothing more is on its way: neither restyle is pending.
+        verify(!findChild(editor, "restyleTimer").running && !findChild(editor, "restyleNow").running)
         compare(editor.restyleCount, before + 1, "one restyle after the burst")
     }
 

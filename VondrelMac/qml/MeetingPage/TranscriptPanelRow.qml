@@ -53,6 +53,7 @@ Rectangle {
     // A second click within the interval makes it a double click.
     Timer {
         id: pendingSeek
+        objectName: "pendingSeek"
         interval: Qt.styleHints.mouseDoubleClickInterval // qmllint disable type
         onTriggered: row.panelModel.seek(row.item.startSec)
     }

@@ -5,12 +5,12 @@
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelMac/Pipeline/NoWordsHeard.h"
 #include "VondrelMac/Playback/QtAudioPlayer.h"
 #include "VondrelMac/Playback/PlaybackController.h"
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 using namespace vondrel;
 using namespace std::chrono_literals;
@@ -120,7 +120,10 @@ TEST_F(AppStatePlaybackSound, PlaysAProcessedRecording)
     engine->segments = {{0.0, 1.0, "Hello there.", 0.9}};
     start();
     const auto id = *state->recording().liveRecordingID();
-    std::this_thread::sleep_for(1500ms);
+    // Two seconds in the file, the microphone's tone among them.
+    tickUntil(2);
+    const auto live = state->library().recordingURLByDisplay().at(id);
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return NoWordsHeard::holdsSound(live).value_or(false); }));
     stop();
     ASSERT_EQ(state->library().activeRecordingID(), id);
     ASSERT_EQ(processedFiles().size(), 1U);

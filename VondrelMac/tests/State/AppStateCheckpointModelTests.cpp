@@ -4,11 +4,14 @@
 #include "Platform/Hub/HubClient.h"
 #include "Platform/Process/ChildProcess.h"
 #include "Quarlek/Engine/Quarlek.h"
+#include "Quarlek/Support/Logging.h"
 #include "Quarlek/Testing/WhisperCheckpointFiles.h"
 #include "Quarlek/TextDecoder/CheckpointTextDecoder.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Transcript/PersonalDictionary.h"
+#include "ZerrantAudio/Testing/TwoVoiceDiarizer.h"
 
 using namespace vondrel;
 using quarlek::testsupport::WhisperCheckpointFiles;
@@ -29,14 +32,22 @@ fs::path writeMeeting(const fs::path& file)
 // (the second higher and quieter), as 16 kHz samples.
 std::vector<float> spoken(const fs::path& folder, const std::string& text, int voice)
 {
-    const std::vector<std::string> voices[] = {{"-v", "en-us", "-p", "35", "-a", "150"},
-        {"-v", "en+f3", "-p", "75", "-a", "60"}};
     const fs::path file = folder / ("voice" + std::to_string(voice) + ".wav");
-    auto arguments = voices[voice];
+    auto arguments = zerrant::testsupport::TwoVoiceDiarizer::voiceArguments(voice);
     arguments.insert(arguments.end(), {"-w", file.string(), text});
     const auto ended = platform::ChildProcess::launch({.executable = "/usr/bin/espeak-ng", .arguments = arguments})->wait();
     EXPECT_EQ(ended, platform::ProcessTermination{}) << "espeak-ng";
     return platform::readAudioFile(file).mixedToMono();
+}
+
+// The sentence in the first voice, a second of silence, then in the second.
+std::vector<float> spokenByBoth(const fs::path& folder, const std::string& text)
+{
+    std::vector<float> speech = spoken(folder, text, 0);
+    speech.resize(speech.size() + 16000, 0.0f);
+    const auto second = spoken(folder, text, 1);
+    speech.insert(speech.end(), second.begin(), second.end());
+    return speech;
 }
 
 // The program's recogniser, keeping what it returned.
@@ -47,13 +58,20 @@ public:
     std::vector<TranscribedSegment> transcribe(const fs::path& file, const std::optional<std::string>& prompt,
         const std::optional<std::string>& language) override
     {
+        // Loading the model sets the recogniser's log level: the decoder's
+        // lines are asked for after it.
+        if (logsDecoding)
+            quarlek::Logging::setLevel(quarlek::Logging::Level::debug);
         auto segments = TinyModelWhisper::transcribe(file, prompt, language);
         std::lock_guard lock(mutex);
         returned = segments;
+        prompts.push_back(prompt);
         return segments;
     }
 
     std::vector<TranscribedSegment> returned;
+    std::vector<std::optional<std::string>> prompts;
+    bool logsDecoding = false;
 };
 
 } // namespace
@@ -125,10 +143,7 @@ TEST_F(AppStateCheckpointModel, ARecordingIsTranscribedWithThePublicCheckpointIt
 TEST_F(AppStateCheckpointModel, TheSpeakingCheckpointTurnsTheMicrophonesSentenceIntoTurnsAndLeavesSilenceEmpty)
 {
     const auto sentence = WhisperCheckpointFiles::speakingSentence();
-    std::vector<float> speech = spoken(scratch.path(), sentence, 0);
-    speech.resize(speech.size() + 16000, 0.0f);
-    const auto second = spoken(scratch.path(), sentence, 1);
-    speech.insert(speech.end(), second.begin(), second.end());
+    std::vector<float> speech = spokenByBoth(scratch.path(), sentence);
     const double speechEnd = double(speech.size()) / 16000;
     ASSERT_LT(speechEnd, 30.0);
     // The second window, from 30 s, is silent throughout.
@@ -157,4 +172,86 @@ TEST_F(AppStateCheckpointModel, TheSpeakingCheckpointTurnsTheMicrophonesSentence
         EXPECT_LT(turn.startSec, speechEnd);
     }
     EXPECT_TRUE(turnsOf(quiet).empty());
+}
+
+// A named speaker joins the glossary that prompts every later
+// transcription, the first one after a start too: the speaking checkpoint
+// still says its sentence after that prompt, and the decoder was given it.
+TEST_F(AppStateCheckpointModel, TheSpeakingCheckpointKeepsItsSentenceOnceASpeakerIsNamed)
+{
+    const auto sentence = WhisperCheckpointFiles::speakingSentence();
+    const auto speech = spokenByBoth(scratch.path(), sentence);
+    const fs::path talk = recordingsFolder() / "talk.wav";
+    fs::create_directories(recordingsFolder());
+    platform::writeAudioFile(talk, platform::AudioBuffer::mono(16000, speech), {"pcm_f32le"});
+    const auto served = WhisperCheckpointFiles::writeSpeakingCheckpoint(scratch.path() / "served");
+
+    // The decoder's prefills, as it logs them.
+    std::mutex mutex;
+    std::vector<std::string> prefills;
+    struct Restored {
+        quarlek::Logging::Level level = quarlek::Logging::level();
+        quarlek::Logging::Callback callback;
+        ~Restored()
+        {
+            quarlek::Logging::setCallback(callback);
+            quarlek::Logging::setLevel(level);
+        }
+    } restored;
+    restored.callback = quarlek::Logging::setCallback([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        if (line.find("Prefill prompt") != std::string::npos)
+            prefills.push_back(line);
+    });
+
+    const struct {
+        const char* what;
+        bool namedBeforeTheStart;
+    } cases[] = {{"named in an earlier run: the first transcription after the start", true},
+        {"named after a transcription: the next one", false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        // The last row's recogniser and its loopback Hub go first.
+        whisper.reset();
+        engine.reset();
+        auto state = stateServing(served);
+        engine->logsDecoding = true;
+        const auto transcribed = [&] {
+            const auto id = platform::Uuid::random();
+            addRecordedMeeting(*state, id, talk);
+            EXPECT_TRUE(state->processing().transcribeRecording(id, talk));
+            state->library().setActiveRecordingID(id);
+            const auto& transcripts = state->library().transcriptByRecording();
+            const auto stored = transcripts.find(id);
+            return stored == transcripts.end() ? std::vector<TranscriptTurn>{} : stored->second;
+        };
+        if (row.namedBeforeTheStart) {
+            state->library().setPersonalDictionary(PersonalDictionary{{"Alex"}});
+        } else {
+            const auto turns = transcribed();
+            if (turns.empty()) {
+                ADD_FAILURE() << "no turn to name";
+                continue;
+            }
+            state->library().beginRenameSpeaker(turns.front());
+            state->library().renameSpeaker("Alex");
+            EXPECT_EQ(state->library().personalDictionary().terms, std::vector<std::string>{"Alex"});
+        }
+        {
+            std::lock_guard lock(mutex);
+            prefills.clear();
+        }
+        const auto turns = transcribed();
+        {
+            std::lock_guard lock(engine->mutex);
+            EXPECT_EQ(engine->prompts.back(), std::optional<std::string>("Glossary: Alex."));
+        }
+        EXPECT_FALSE(turns.empty());
+        for (const auto& turn : turns)
+            EXPECT_EQ(turn.text, sentence);
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(prefills.empty());
+        for (const auto& line : prefills)
+            EXPECT_NE(line.find("<|startofprev|>"), std::string::npos) << line;
+    }
 }

@@ -229,7 +229,6 @@ TestCase {
         backdrop.picker.x = (backdrop.width - backdrop.picker.width) / 2
         open(backdrop.picker)
         frames.rendered(backdrop)
-        wait(200)
         verify(gallery.save(backdrop, "audio-source-picker-" + data.tag))
     }
 }

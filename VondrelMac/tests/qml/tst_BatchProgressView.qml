@@ -214,9 +214,10 @@ TestCase {
             entry(4, "interview-with-a-rather-long-name-recorded-on-the-road.ogg", "copying"),
             entry(5, "broken.flac", "error", "Copy failed"), entry(6, "notes.wav", "error"), entry(7, "retro.wav", "pending")])
         const panel = backdrop.panel
-        frames.rendered(backdrop)
-        // Let the bar finish its move.
-        wait(400)
+        // The bar at the end of its move, then drawn there.
+        const fill = findChild(panel, "batchProgressFill")
+        tryVerify(() => Math.abs(fill.width - fill.parent.width * panel.progress) < 0.5, 3000, "the bar's move ends")
+        verify(frames.rendered(backdrop))
         const image = grabImage(backdrop)
         // Throws when the picture cannot be written.
         image.save(galleryFolder + "/batch-progress-" + data.tag + ".png")

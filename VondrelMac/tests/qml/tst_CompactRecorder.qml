@@ -196,8 +196,9 @@ TestCase {
             recorders.setUpcomingMeetings(["Weekly design review with the platform team"], [new Date(now.getTime() + 240 * 1000)])
         else
             recorders.showRecording(data.state === "paused", 3725, someLevels)
-        frames.rendered(window)
-        wait(300)
+        // A frame to paint the canvases in, and one that shows them.
+        verify(frames.rendered(window))
+        verify(frames.rendered(window))
         verify(gallery.save(window, "compact-recorder-" + data.tag))
     }
 }

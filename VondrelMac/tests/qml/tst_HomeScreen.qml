@@ -337,7 +337,9 @@ TestCase {
         keyCards.listCalendars([{ id: "work.ics", title: "Work", color: "#1BADF8" }, { id: "home.ics", title: "Home", color: "#3DBA8F" }])
         homes.setCalendarBannerPhase("pick")
         tryVerify(() => findChild(page, "calendarDoneButton") !== null && findChild(page, "calendarDoneButton").visible)
-        wait(300)
+        // The card grown to its new content.
+        const card = findChild(page, "calendarCard")
+        tryVerify(() => card.height === findChild(card, "calendarCardContent").implicitHeight + 32, 3000, "the card grown")
         frames.rendered(page)
         verify(gallery.save(page, "home-cards-pick-" + data.tag))
         AppState.ai.showAPIKeyBanner = false

@@ -117,7 +117,8 @@ TestCase {
         verify(!elapsed.text.endsWith(" paused"), elapsed.text)
 
         // End Meeting: the transcription line, then the transcript card and the notes.
-        wait(1000)
+        // The file holds a second of the microphone first (the time shown is what it holds).
+        tryVerify(() => AppState.recording.recordingElapsedSeconds >= 1, 15000, "a second recorded")
         cloudNotes.holdTranscription()
         clickUntil(part("liveCardStopButton"), () => !AppState.recording.isRecording, "ended")
         tryVerify(() => shown(page(), "transcriptionStatusRow").length === 1, 15000, "the transcription line")

@@ -163,7 +163,8 @@ TestCase {
         verify(findChild(view, "speakerEmptyState").visible)
         compare(sheetSupport.learnedSpeakersInLibraryFile(), [])
         tryCompare(saves, "count", 1)
-        wait(50)
+        // Every save asked for has been written: still the one.
+        sheetSupport.finishSaving()
         compare(saves.count, 1)
         compare(AppState.sheets.showSpeakerManager, true, "no confirmation, the sheet stays")
     }

@@ -129,7 +129,8 @@ TestCase {
         const editor = findChild(row, "turnEditor")
         verify(editor)
         verify(editor.activeFocus)
-        wait(Qt.styleHints.mouseDoubleClickInterval * 2)
+        // The second click took back the seek the first one held for a double click's time.
+        verify(!findChild(row, "pendingSeek").running)
         compare(panels.fakeOpens(), 0)
         verify(!AppState.playback.isPlaying)
     }

@@ -107,7 +107,10 @@ TestCase {
         const capsule = findChild(window.contentView, "recordingStatusCapsule")
         tryCompare(capsule, "visible", true)
         // Past the capsule's own appearance, only the dot moves.
-        wait(500)
+        tryVerify(() => {
+            const running = frames.runningAnimations(window)
+            return running.length > 0 && running.every(path => path.indexOf('"recordingDot"') >= 0)
+        }, 5000, "only the dot moves")
         verify(frames.framesWithin(window, 2000) > 10, "the header's dot breathes")
         recorders.showIdle()
         tryCompare(capsule, "visible", false)
