@@ -37,7 +37,14 @@ AIArea::AIArea(AreaServices services, SettingsArea& settings, QObject* parent)
     connect(backend_.get(), &TextGenerationBackend::useLocalModelChanged, this, &AIArea::useLocalModelChanged);
     connect(backend_.get(), &TextGenerationBackend::localModelStatusChanged, this, &AIArea::localModelStatusChanged);
     connect(backend_.get(), &TextGenerationBackend::keyMissing, this, [this] { setShowAPIKeyBanner(true); });
-    connect(backend_.get(), &TextGenerationBackend::alert, this, [this](const std::string& message) { services_.alert(message); });
+    // The user's ask waits on its answer; the launch restore's failure is
+    // told quietly, and its row in the Model Hub says why.
+    connect(backend_.get(), &TextGenerationBackend::activationFailed, this,
+        [this](const std::string& modelID, const std::string& message, bool asked) {
+            const LocalModel* model = localModelManager_->model(modelID);
+            services_.tell({asked, message, "localModelStart",
+                (model ? model->name : modelID) + " couldn't start: the Model Hub says why.", "modelHub", std::nullopt});
+        });
 
     // A new summary model is reached through new clients, and is the latest choice of model.
     connect(&settings_, &SettingsArea::aiSummaryModelChanged, backend_.get(), &TextGenerationBackend::followSummaryModel);
@@ -47,6 +54,12 @@ AIArea::AIArea(AreaServices services, SettingsArea& settings, QObject* parent)
     connect(localModelManager_.get(), &LocalModelManager::activeModelIDChanged, this, &AIArea::followActiveLocalModel);
     connect(localModelManager_.get(), &LocalModelManager::catalogChanged, this, &AIArea::followActiveLocalModel);
     followActiveLocalModel();
+
+    // A model that runs mends the launch's failed start.
+    connect(this, &AIArea::useLocalModelChanged, this, [this] {
+        if (useLocalModel())
+            services_.mend("localModelStart");
+    });
 
     // What the summary model runs on follows everything it is made of.
     for (const auto signal : {&AIArea::useLocalModelChanged, &AIArea::localModelStatusChanged, &AIArea::hasAPIKeyChanged,
@@ -71,6 +84,13 @@ QString AIArea::summaryModelRuns() const
         return activeLocalModelName_.isEmpty() ? QStringLiteral("Runs the local model on this computer.")
                                                : QStringLiteral("Runs %1 on this computer.").arg(activeLocalModelName_);
     return QString::fromStdString("Runs in the cloud, at " + std::string(AISummaryModels::texts(model).provider) + ".");
+}
+
+QString AIArea::localEngineDetails() const
+{
+    if (!isLocal(settings_.aiSummaryModel()) || !localInferenceServer_->engineUnavailable())
+        return {};
+    return QString::fromStdString(localInferenceServer_->missingEngineText());
 }
 
 void AIArea::followOfflineMode()

@@ -46,6 +46,9 @@ class AIArea : public QObject {
     // computer.", "Runs in the cloud, at Anthropic."), or that nothing can
     // and why.
     Q_PROPERTY(QString summaryModelRuns READ summaryModelRuns NOTIFY summaryModelRunsChanged)
+    // With a local summary model and no inference engine to be had: where
+    // Vondrel looks for it and the setting that lets it install one.
+    Q_PROPERTY(QString localEngineDetails READ localEngineDetails NOTIFY summaryModelRunsChanged)
     // The model hub's service, alive as long as the area.
     Q_PROPERTY(vondrel::LocalModelManager* localModelManager READ localModelManagerObject CONSTANT)
 
@@ -96,8 +99,8 @@ public:
     const std::shared_ptr<EmailDraftService>& emailDraftService() const;
     const std::shared_ptr<OpenAIClient>& openAIClient() const;
     // The user's ask to start the local model server with a downloaded
-    // model, in the background; reports through the alert and
-    // localModelStatus. A second request for a model being activated joins
+    // model, in the background; reports through the alert, the model's row
+    // and localModelStatus. A second request for a model being activated joins
     // the first.
     void activateLocalModel(const std::string& modelID);
     // Makes the catalogue's cloud entry the active one (stopping a running
@@ -105,10 +108,12 @@ public:
     Q_INVOKABLE void activateCloudModel();
     void deactivateLocalModel();
     // Start-up: the model the user chose last, cloud or local, leaving the
-    // summary model as saved.
+    // summary model as saved; a failed start is told quietly (the notice,
+    // the model's row), never in an alert.
     void restoreActiveModel();
     const QString& activeLocalModelName() const { return activeLocalModelName_; }
     QString summaryModelRuns() const;
+    QString localEngineDetails() const;
 
     // ---- QML forms ---------------------------------------------------------------------------
     QString localModelStatusText() const;

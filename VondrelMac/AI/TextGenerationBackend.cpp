@@ -137,29 +137,20 @@ std::string TextGenerationBackend::localModelUnavailable(const ServerState& stat
 {
     if (state.kind == ServerState::Kind::starting || activation_)
         return kLocalModelNotRunning;
-    std::vector<std::string> missing;
+    // One sentence and one next step: where Vondrel looks for the engine and
+    // its files is for Settings → Models and the README.
+    if (server_->engineUnavailable())
+        return LocalInferenceServer::engineMissingSentence;
     const auto active = manager_->activeModelID();
-    if (!active || *active == kCloudModelID) {
-        missing.push_back("No local model is active: download one or activate a downloaded one in the Model Hub (model "
-                          "files go to "
-            + ModelDownloadManager::modelsDirectory().string() + ").");
-    } else if (!ModelDownloadManager::downloadedFileURL(*active)) {
+    if (!active || *active == kCloudModelID)
+        return "No local model is active: activate one in the Model Hub.";
+    if (!ModelDownloadManager::downloadedFileURL(*active)) {
         const LocalModel* entry = manager_->model(*active);
-        missing.push_back("The model file of " + (entry ? entry->name : *active) + " is missing from "
-            + ModelDownloadManager::modelsDirectory().string() + ": download it again in the Model Hub.");
+        return "The model file of " + (entry ? entry->name : *active) + " is missing: download it again in the Model Hub.";
     }
-    if (!server_->serverBinaryURL())
-        missing.push_back(server_->missingEngineText());
-    if (missing.empty()) {
-        if (state.kind == ServerState::Kind::error && !state.text.empty())
-            return "The local model stopped: " + state.text
-                + ". Activate it again in the Model Hub, or choose a cloud model in Settings.";
-        return "The local model is not running: activate it in the Model Hub, or choose a cloud model in Settings.";
-    }
-    std::string text;
-    for (const auto& part : missing)
-        text += part + " ";
-    return text + "Or choose a cloud model in Settings.";
+    if (state.kind == ServerState::Kind::error && !state.text.empty())
+        return "The local model stopped (" + state.text + "): activate it again in the Model Hub.";
+    return "The local model is not running: activate it in the Model Hub.";
 }
 
 std::shared_ptr<OpenAIClient> TextGenerationBackend::openAIProvider()
@@ -223,15 +214,17 @@ void TextGenerationBackend::activateLocalModel(const std::string& modelID, Asker
             awaitedModel_.reset();
             activation_->awaited = true;
         }
-        if (asker == Asker::user)
+        if (asker == Asker::user) {
             activation_->choosesSummaryModel = true;
+            activation_->asked = true;
+        }
         return;
     }
     const uint64_t choice = supersede();
     auto done = std::make_shared<std::promise<void>>();
     activation_ = Activation{modelID, choice, platform::CancellationToken(), done->get_future().share(),
         std::exchange(awaitedModel_, std::nullopt) == modelID, std::make_shared<std::optional<std::string>>(),
-        asker == Asker::user};
+        asker == Asker::user, asker == Asker::user};
     background_.start("Activating " + modelID, [this, modelID, choice, cancel = activation_->cancel, done]() mutable {
         {
             // The owner's cancellation ends it as a later choice does.
@@ -310,15 +303,17 @@ void TextGenerationBackend::runActivation(const std::string& modelID, uint64_t c
     LocalModelManager& manager = *manager_;
     LocalInferenceServer& server = *server_;
 
-    const auto fail = [&](std::string alert) {
+    const auto fail = [&](std::string why) {
         onMain([&] {
             manager.markDownloaded(modelID);
+            manager.noteStartFailure(modelID, why);
             setLocalModelStatus(std::nullopt);
-            if (activation_ && activation_->choice == choice)
-                *activation_->failure = alert;
+            const bool current = activation_ && activation_->choice == choice;
+            if (current)
+                *activation_->failure = why;
             // A caller that awaits the activation tells its failure itself.
-            if (!activation_ || !activation_->awaited)
-                emit this->alert(alert);
+            if (!current || !activation_->awaited)
+                emit activationFailed(modelID, why, current && activation_->asked);
         });
     };
 

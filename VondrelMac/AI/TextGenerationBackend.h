@@ -88,7 +88,7 @@ public:
         program
     };
     // Starts the local model server with a downloaded model in the
-    // background; reports through alert() and localModelStatus. A second
+    // background; reports through activationFailed() and localModelStatus. A second
     // request for the model being activated joins the first (the user's
     // makes it theirs); a request for another model ends it.
     void activateLocalModel(const std::string& modelID, Asker asker);
@@ -120,7 +120,10 @@ signals:
     void localModelStatusChanged();
     // A cloud model is chosen whose API key is missing.
     void keyMissing();
-    void alert(const std::string& message);
+    // An activation that nobody awaits failed, with why; `asked`: the
+    // user asked for it (the Model Hub) rather than the program (the
+    // launch restore). The model's row keeps the reason either way.
+    void activationFailed(const std::string& modelID, const std::string& message, bool asked);
 
 private:
     std::shared_ptr<OpenAIClient> openAIProvider();
@@ -167,6 +170,8 @@ private:
         // Asked by the user, and no summary model chosen since: its success
         // may select localBest.
         bool choosesSummaryModel = false;
+        // The user asked for it (also by joining the program's).
+        bool asked = false;
     };
     // The activation under way, the latest choice; a second request for its
     // model joins it.

@@ -6,12 +6,14 @@
 // what that area offers publicly or through the wiring AppState does.
 
 #include "Platform/Concurrency/Task.h"
+#include "VondrelMac/Sheets/Problem.h"
 
 #include <QPointer>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -30,6 +32,10 @@ struct AreaServices {
     std::function<void(std::optional<std::string>)> alert;
     // Tells the user that something they asked for is done.
     std::function<void(std::string)> notice;
+    // Tells a problem as an alert or in the quiet notice, as it says who waits on it.
+    std::function<void(Problem)> tell;
+    // The causes of the notice that begin so are mended.
+    std::function<void(std::string_view)> mend;
 };
 
 namespace areas {

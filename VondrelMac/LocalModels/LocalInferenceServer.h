@@ -93,6 +93,13 @@ public:
     // What is missing while no server is installed: where it was looked
     // for, and the setting that lets it be installed.
     std::string missingEngineText() const;
+    // The same in one sentence with the one step that mends it, for a
+    // meeting's page and the first run; where it is looked for is in
+    // Settings → Models and the README.
+    static constexpr const char* engineMissingSentence = "The local inference engine, llama-server, is not installed: "
+                                                         "install your distribution's llama.cpp package, which provides it.";
+    // Neither installed nor installable: no model can start.
+    bool engineUnavailable() const { return !serverBinaryURL() && !hasServerDigest(); }
     // Installs llama-server from the release archive (ServerBinaryInstaller)
     // into the bin folder; throws ServerError (noDigest, with
     // missingEngineText, before anything is downloaded), HttpError or FileError.

@@ -327,7 +327,10 @@ void LocalModelManager::saveState() const
     for (const auto& [id, state] : downloadStates_)
         if (isOnDisk(state))
             saved.downloadedIDs.push_back(id);
-    saved.activeID = activeModelID_;
+    // Only a model that runs is started again at the next launch; one still
+    // loading, or that failed to start, is not.
+    if (activeModelID_ && downloadState(*activeModelID_) == ModelDownloadState::active())
+        saved.activeID = activeModelID_;
     try {
         saved.write();
     } catch (const platform::FileError& error) {
@@ -463,6 +466,7 @@ void LocalModelManager::activateModel(const std::string& modelID)
         if (const auto previous = downloadState(*activeModelID_); previous && previous->kind == ModelDownloadState::Kind::active)
             setDownloadState(*activeModelID_, ModelDownloadState::downloaded());
     }
+    setDownloadFailure(modelID, std::nullopt);
     setDownloadState(modelID, ModelDownloadState::loading());
     setActiveModelID(modelID);
     saveState();
@@ -478,8 +482,14 @@ void LocalModelManager::markDownloaded(const std::string& modelID)
 
 void LocalModelManager::markActive(const std::string& modelID)
 {
+    setDownloadFailure(modelID, std::nullopt);
     setDownloadState(modelID, ModelDownloadState::active());
     saveState();
+}
+
+void LocalModelManager::noteStartFailure(const std::string& modelID, const std::string& why)
+{
+    setDownloadFailure(modelID, why);
 }
 
 void LocalModelManager::setSelectedForComparison(std::set<std::string> value)

@@ -97,8 +97,9 @@ public:
     // A direct write; the state file is not written.
     void setDownloadState(const std::string& modelID, ModelDownloadState state);
     // Why the model's last download was refused or failed, as a sentence
-    // ("Phi-4 Mini could not be downloaded because of a network error: …");
-    // nothing once it is started again, cancelled, deleted or in place.
+    // ("Phi-4 Mini could not be downloaded because of a network error: …"),
+    // or why its last start failed; nothing once it is started again,
+    // cancelled, deleted or in place.
     std::optional<std::string> downloadFailure(const std::string& modelID) const;
     const std::optional<std::string>& activeModelID() const { return activeModelID_; }
     // A direct write; the state file is not written.
@@ -129,9 +130,15 @@ public:
     void deleteModel(const std::string& modelID);
     // Makes a model with its file on disk the active one and posts the
     // activation request; a model without one is refused with a log line.
+    // The state file names it active only once it runs (markActive), so
+    // that a model that cannot start is not started again at every launch.
     void activateModel(const std::string& modelID);
     virtual void markDownloaded(const std::string& modelID);
+    // Also clears the reason it last failed to start.
     virtual void markActive(const std::string& modelID);
+    // Why the downloaded model could not be started, shown on its row as a
+    // failed download is, until it is started again.
+    void noteStartFailure(const std::string& modelID, const std::string& why);
     // Adds or removes a model of the comparison, which holds three at most.
     void toggleComparison(const std::string& modelID);
     Q_INVOKABLE void clearComparison() { setSelectedForComparison({}); }

@@ -73,6 +73,12 @@ std::string displayName(const LocalModelManager& manager, const std::string& mod
     return entry ? entry->name : modelID;
 }
 
+std::string engineMissingText(const std::string& modelName, bool downloaded)
+{
+    return modelName + (downloaded ? " can't start on this computer yet. " : " can't run on this computer yet, so it was not downloaded. ")
+        + LocalInferenceServer::engineMissingSentence;
+}
+
 } // namespace
 
 OnboardingArea::OnboardingArea(AreaServices services, SettingsArea& settings, AIArea& ai,
@@ -204,6 +210,15 @@ void OnboardingArea::prepareLocalModel(const std::string& modelID)
     flow_->setAIModelError({});
     flow_->setAIModelStartFailed(false);
     flow_->setAIModelDownloaded(false);
+    // A model that could not run here is not downloaded: what to install
+    // is said first, before gigabytes arrive for nothing.
+    if (ai_.localInferenceServer().engineUnavailable()) {
+        localModel_.running = false;
+        flow_->setAIModelDownloadProgress(1.0);
+        flow_->setAIModelError(QString::fromStdString(engineMissingText(displayName(manager, modelID), ModelDownloadManager::isDownloaded(modelID))));
+        flow_->setAIModelStartFailed(true);
+        return;
+    }
     startStoppable(services_.background, "Preparing " + modelID, localModel_.stop, [this, &manager, modelID, generation = localModel_.generation] {
         // Every step on the GUI thread ends the task once a later choice has superseded this one.
         const auto onMain = [&](auto work) {

@@ -64,7 +64,9 @@ public:
     // another model is cancelled (what arrived is kept for a resume), and
     // only the model chosen last is activated. After a failure it is the
     // retry. A Whisper model already loading or loaded, and a local model
-    // the server already runs, are left as they are.
+    // the server already runs, are left as they are. Without an inference
+    // engine, installed or installable, the local model is neither
+    // downloaded nor started: its row says what to install.
     void applyDefaultModelSettings(TranscriptionTier tier, const std::string& localModelID);
     // The same for the first-run view, with the tier's raw value.
     Q_INVOKABLE void startDownloads(const QString& tierRaw, const QString& modelID);

@@ -2,6 +2,7 @@
 
 #include "VondrelMac/AI/BackendError.h"
 #include "VondrelCore/AI/EnhanceService.h"
+#include "Platform/Net/HttpError.h"
 
 #include <array>
 #include <utility>
@@ -18,6 +19,7 @@ const char* NotesFailure::fixOf(Cause cause)
         return "settings";
     case Cause::shortTranscript:
     case Cause::request:
+    case Cause::network:
     case Cause::quit:
         break;
     }
@@ -43,6 +45,8 @@ std::string NotesFailure::notice() const
         return "Notes weren't written: too little was said to make notes of.";
     case Cause::quit:
         return "Notes weren't written: Vondrel quit before they were finished.";
+    case Cause::network:
+        return "Notes weren't written: the model's server couldn't be reached.";
     case Cause::request:
         break;
     }
@@ -75,7 +79,16 @@ NotesFailure NotesFailure::ofRequest(const std::exception& error)
 {
     if (error.what() == std::string_view(EnhanceService::notEnoughContent))
         return {Cause::shortTranscript, error.what()};
+    if (platform::networkFailure(error))
+        return {Cause::network, std::string("The model's server couldn't be reached: ") + error.what()};
     return {Cause::request, std::string("The model failed: ") + error.what()};
+}
+
+Problem NotesFailure::problem(const platform::Uuid& meeting) const
+{
+    // The notice's fix of a missing key opens the key field itself.
+    return {false, advice(), std::string(kCausePrefix) + nameOf(cause), notice(),
+        cause == Cause::apiKey ? "apiKey" : fixOf(cause), meeting};
 }
 
 NotesFailure NotesFailure::offlineMode(std::string reason) { return {Cause::offline, std::move(reason)}; }
@@ -84,12 +97,13 @@ NotesFailure NotesFailure::cutShort() { return {Cause::quit, "Vondrel quit befor
 
 namespace {
 
-constexpr std::array<std::pair<NotesFailure::Cause, const char*>, 6> kCauseNames{{
+constexpr std::array<std::pair<NotesFailure::Cause, const char*>, 7> kCauseNames{{
     {NotesFailure::Cause::localModel, "localModel"},
     {NotesFailure::Cause::apiKey, "apiKey"},
     {NotesFailure::Cause::offline, "offline"},
     {NotesFailure::Cause::shortTranscript, "shortTranscript"},
     {NotesFailure::Cause::request, "request"},
+    {NotesFailure::Cause::network, "network"},
     {NotesFailure::Cause::quit, "quit"},
 }};
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelMac/Sheets/Problem.h"
 
 #include <exception>
 #include <string>
@@ -27,6 +28,8 @@ struct NotesFailure {
         shortTranscript,
         // The model was asked and failed.
         request,
+        // The model's server could not be reached (no network, an unknown host).
+        network,
         // The program quit while they were being made or waited their turn.
         quit
     };
@@ -41,6 +44,10 @@ struct NotesFailure {
 
     // The notice's line, about every meeting it covers.
     std::string notice() const;
+    // What the notice's causes of notes begin with.
+    static constexpr const char* kCausePrefix = "notes.";
+    // The failure as the window's notice tells it, for the meeting.
+    Problem problem(const platform::Uuid& meeting) const;
     // For the meeting's notes area: the reason, after what did not happen.
     std::string advice() const;
 

@@ -92,13 +92,6 @@ class ProcessingArea : public QObject {
     // One row per queued file: id, fileName, status (raw), errorMessage (empty when none).
     Q_PROPERTY(vondrel::BatchQueueModel* batchQueue READ batchQueueModel CONSTANT)
     Q_PROPERTY(bool isBatchFinished READ isBatchFinished NOTIFY batchQueueChanged)
-    // The quiet notice about notes that were made unasked and not written:
-    // one line for its cause, whatever the number of meetings; empty while
-    // none is shown. Its fix ("modelHub", "settings" or "") and the fix's
-    // button text.
-    Q_PROPERTY(QString notesNotice READ notesNoticeText NOTIFY notesNoticeChanged)
-    Q_PROPERTY(QString notesNoticeFix READ notesNoticeFix NOTIFY notesNoticeChanged)
-    Q_PROPERTY(QString notesNoticeFixLabel READ notesNoticeFixLabel NOTIFY notesNoticeChanged)
     // The Hub repository the speaker models come from, as the settings name it.
     Q_PROPERTY(QString speakerModelsRepository READ speakerModelsRepository CONSTANT)
 
@@ -205,9 +198,11 @@ public:
     // asked for) and notes when the transcript is usable. One job that the
     // recording's deletion cancels: nothing of it is stored or sent after.
     // With `toldWithoutSpeech`, the notes step's refusal is told when no
-    // usable transcript came.
+    // usable transcript came. `awaited`: the user waits on this one
+    // recording (a stop, one imported file), so a failed transcription is
+    // an alert rather than a line of the notice.
     void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode,
-        bool suggestsTitle = true, bool toldWithoutSpeech = false);
+        bool suggestsTitle = true, bool toldWithoutSpeech = false, bool awaited = true);
     // Processes, one after another in background work and as after a stop
     // (without selecting), every listed recording whose transcription never
     // ended, such as one a quit cut short; one a crash or kill cut short is
@@ -282,11 +277,9 @@ public:
     // way, and for any other recording.
     const NotesFailure* notesFailure(const platform::Uuid& recordingID) const;
     // GUI thread: keeps the failure with the recording (saved) and tells its
-    // cause in the notice, unless that cause was told already (shown or
-    // dismissed) since notes were last written. Never an alert: nobody
-    // asked right now.
+    // cause in the window's notice (which tells a cause once since notes
+    // were last written). Never an alert: nobody asked right now.
     void reportNotesFailure(const platform::Uuid& recordingID, NotesFailure failure);
-    Q_INVOKABLE void dismissNotesNotice();
     // GUI thread, once notes were written for the recording: its failure
     // goes, and so does the notice, whose cause is then mended: every cause
     // is told again.
@@ -305,7 +298,7 @@ public:
     Q_INVOKABLE void importDroppedFiles(const QVariantList& files);
     void importDroppedFiles(const std::vector<std::filesystem::path>& files);
     // Lists a copy already in the recordings folder, selects it and starts its processing.
-    void addImportedRecording(const std::filesystem::path& copy, const std::string& fileName);
+    void addImportedRecording(const std::filesystem::path& copy, const std::string& fileName, bool awaited = true);
     // Every audio file in the folder and below becomes the new batch queue,
     // shown in the panel and processed one after another; never selects,
     // never deletes audio.
@@ -336,9 +329,6 @@ public:
     const QStringList& renamingRecordingIDs() const { return renamingRecordingIDs_; }
     QString summarizingRecordingIDText() const;
     const QVariantMap& transcriptionFailures() const { return transcriptionFailures_; }
-    QString notesNoticeText() const;
-    QString notesNoticeFix() const;
-    QString notesNoticeFixLabel() const;
 
 signals:
     void transcribingRecordingIDChanged();
@@ -356,7 +346,6 @@ signals:
     void zerrantDiarizerFailedChanged();
     void speakerModelsFailureChanged();
     void speakerModelsLoadingChanged();
-    void notesNoticeChanged();
     // A recording's notes failure was kept or cleared.
     void notesFailuresChanged();
 
@@ -391,10 +380,12 @@ private:
     // usable (with `toldWithoutSpeech`, the notes step's refusal otherwise).
     // False when the transcription failed or the recording went.
     bool processAsJob(const platform::Uuid& id, const std::filesystem::path& file, std::optional<RecordingMode> afterStop,
-        FollowUp followUp, bool selects = true, bool toldWithoutSpeech = false, bool onlyIfStillAwaiting = false);
+        FollowUp followUp, bool selects = true, bool toldWithoutSpeech = false, bool onlyIfStillAwaiting = false,
+        bool awaited = true);
     // GUI thread: stores what the processor found, unless the recording is
     // gone; gives whether its transcript is usable.
-    bool applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop, bool selects);
+    bool applyOutcome(
+        const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop, bool selects, bool awaited);
 
     // A step's report reaches the GUI thread through the processing job's
     // processor (posted, never awaited) or, for a caller outside a job
@@ -540,11 +531,6 @@ private:
     std::map<platform::Uuid, std::shared_ptr<NotesJob>> notesJobs_;
     // What readNotesFailures found.
     std::map<platform::Uuid, NotesFailure> notesFailures_;
-    // The notice shown, and the meetings it covers.
-    std::optional<NotesFailure::Cause> notesNotice_;
-    std::set<platform::Uuid> notesNoticeMeetings_;
-    // Causes told since notes were last written.
-    std::set<NotesFailure::Cause> toldNotesCauses_;
 
     std::mutex notesTurnMutex_;
     std::condition_variable notesTurnChanged_;

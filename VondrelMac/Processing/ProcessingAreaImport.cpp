@@ -234,7 +234,8 @@ void ProcessingArea::importDroppedFiles(const std::vector<fs::path>& dropped)
         }
         try {
             const auto copy = copyIntoRecordingsFolder(file, folder, services_.environment.clock->wallNow(), services_.environment.importFileCopy);
-            addImportedRecording(copy, file.filename().string());
+            // One of several files: nobody waits on this one.
+            addImportedRecording(copy, file.filename().string(), files.size() == 1);
         } catch (const fs::filesystem_error& error) {
             services_.alert("Couldn't import " + file.filename().string() + ": " + reason(error));
             failed = true;
@@ -245,13 +246,13 @@ void ProcessingArea::importDroppedFiles(const std::vector<fs::path>& dropped)
         services_.notice(alreadyImportedText(alreadyThere));
 }
 
-void ProcessingArea::addImportedRecording(const fs::path& copy, const std::string& fileName)
+void ProcessingArea::addImportedRecording(const fs::path& copy, const std::string& fileName, bool awaited)
 {
     const Uuid id = Uuid::random();
     listImport(library_, id, copy, fileName, kImportPreview, services_.environment.clock->wallNow());
     library_.setActiveRecordingID(id);
     // Its title comes from the file name: none is suggested.
-    processRecording(id, copy, settings_.recordingMode(), false);
+    processRecording(id, copy, settings_.recordingMode(), false, false, awaited);
 }
 
 // ---- Folders -------------------------------------------------------------------------------

@@ -398,56 +398,16 @@ void ProcessingArea::readNotesFailures()
 
 void ProcessingArea::reportNotesFailure(const platform::Uuid& recordingID, NotesFailure failure)
 {
-    const auto cause = failure.cause;
     if (keepNotesFailure(recordingID, failure))
         library_.save();
-    if (notesNotice_ == cause) {
-        if (notesNoticeMeetings_.insert(recordingID).second)
-            emit notesNoticeChanged();
-        return;
-    }
-    if (!toldNotesCauses_.insert(cause).second)
-        return;
-    notesNotice_ = cause;
-    notesNoticeMeetings_ = {recordingID};
-    emit notesNoticeChanged();
-}
-
-void ProcessingArea::dismissNotesNotice()
-{
-    if (!notesNotice_)
-        return;
-    notesNotice_.reset();
-    notesNoticeMeetings_.clear();
-    emit notesNoticeChanged();
+    services_.tell(failure.problem(recordingID));
 }
 
 void ProcessingArea::noteNotesWritten(const platform::Uuid& recordingID)
 {
-    toldNotesCauses_.clear();
     if (keepNotesFailure(recordingID, std::nullopt))
         library_.save();
-    dismissNotesNotice();
-}
-
-QString ProcessingArea::notesNoticeText() const
-{
-    if (!notesNotice_)
-        return {};
-    std::string text = NotesFailure{*notesNotice_, {}}.notice();
-    if (notesNoticeMeetings_.size() > 1)
-        text += " (" + std::to_string(notesNoticeMeetings_.size()) + " meetings)";
-    return QString::fromStdString(text);
-}
-
-QString ProcessingArea::notesNoticeFix() const
-{
-    return notesNotice_ ? QString::fromLatin1(NotesFailure::fixOf(*notesNotice_)) : QString();
-}
-
-QString ProcessingArea::notesNoticeFixLabel() const
-{
-    return notesNotice_ ? QString::fromLatin1(NotesFailure::fixLabelOf(*notesNotice_)) : QString();
+    services_.mend(NotesFailure::kCausePrefix);
 }
 
 } // namespace vondrel

@@ -33,6 +33,7 @@ namespace {
 constexpr int kGlossaryBudget = 224;
 constexpr const char* kKeptLiveTranscript
     = "The final transcription heard no words, so the live transcript was kept.";
+constexpr const char* kNotTranscribedLine = "A recording couldn't be transcribed: its page says why.";
 constexpr const char* kRecoveredPreview = "Recovered audio \u2014 transcribing\u2026";
 
 // "Meeting with A.", "Meeting with A, and B.", "Meeting with A, B, and C."
@@ -71,10 +72,11 @@ struct ProcessingArea::Job {
 };
 
 void ProcessingArea::processRecording(
-    const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle, bool toldWithoutSpeech)
+    const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle, bool toldWithoutSpeech, bool awaited)
 {
-    services_.background.start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle, toldWithoutSpeech] {
-        processAsJob(id, file, mode, suggestsTitle ? FollowUp::titleAndNotes : FollowUp::notes, true, toldWithoutSpeech);
+    services_.background.start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle, toldWithoutSpeech, awaited] {
+        processAsJob(
+            id, file, mode, suggestsTitle ? FollowUp::titleAndNotes : FollowUp::notes, true, toldWithoutSpeech, false, awaited);
     });
 }
 
@@ -153,7 +155,7 @@ void ProcessingArea::processUntranscribed()
         // Each is looked at again when its turn comes: Regenerate may have
         // transcribed it, or be transcribing it, meanwhile.
         for (const auto& recording : pending)
-            processAsJob(recording.id, recording.file, mode, recording.followUp, false, false, true);
+            processAsJob(recording.id, recording.file, mode, recording.followUp, false, false, true, false);
     });
 }
 
@@ -191,7 +193,7 @@ bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)
 }
 
 bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::optional<RecordingMode> afterStop,
-    FollowUp followUp, bool selects, bool toldWithoutSpeech, bool onlyIfStillAwaiting)
+    FollowUp followUp, bool selects, bool toldWithoutSpeech, bool onlyIfStillAwaiting, bool awaited)
 {
     auto job = callOnMainThread(this, [&] { return beginProcessing(id, file, onlyIfStillAwaiting); });
     if (!job)
@@ -236,7 +238,7 @@ bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::opt
                 whisperLoaded_ = true;
             Next next;
             endTranscription(job->token);
-            next.usable = applyOutcome(outcome, afterStop, selects);
+            next.usable = applyOutcome(outcome, afterStop, selects, awaited);
             // The title's and the notes' requests are read with the
             // transcript they work from, in this same step.
             if (next.usable && followUp == FollowUp::titleAndNotes)
@@ -335,7 +337,8 @@ void ProcessingArea::endJob(const Uuid& id, const platform::CancellationToken& j
 // still lists the recording: a recording deleted meanwhile gets nothing back.
 // A failed transcription is reported, marked on the entry and leaves the
 // stored (live) transcript as it was.
-bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop, bool selects)
+bool ProcessingArea::applyOutcome(
+    const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop, bool selects, bool awaited)
 {
     const Uuid& id = outcome.id;
     if (!library_.hasRecording(id)) {
@@ -346,12 +349,14 @@ bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, st
     bool stored = false;
     if (outcome.failure) {
         // A batch item's failure stays on its row and its meeting's page: a
-        // batch raises no alert per file.
+        // batch tells nothing per file.
         if (afterStop)
-            services_.alert(transcriptionFailedText(*outcome.failure));
+            services_.tell({awaited, transcriptionFailedText(*outcome.failure), "transcription",
+                kNotTranscribedLine, "", id});
     } else if (!hasUsableText(outcome.turns) && hasUsableTranscript(id)) {
-        // Words heard live outweigh a final pass that heard none.
-        services_.alert(kKeptLiveTranscript);
+        // Words heard live outweigh a final pass that heard none; nothing
+        // is missing, so nobody waits on this.
+        services_.tell({false, kKeptLiveTranscript, "keptLiveTranscript", kKeptLiveTranscript, "", id});
     } else {
         stored = true;
         auto turns = outcome.turns;

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "VondrelMac/Sheets/Problem.h"
+
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vondrel {
 
-// Which sheets are open over the main window, and the alert it shows.
+// Which sheets are open over the main window, the alert it shows and its
+// quiet notice, and the one rule that chooses between the two.
 class SheetsArea : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,6 +30,11 @@ class SheetsArea : public QObject {
     Q_PROPERTY(QString alertMessage READ alertMessageText WRITE setAlertMessageText NOTIFY alertMessageChanged)
     // The message reports something done, not a problem.
     Q_PROPERTY(bool alertIsNotice READ alertIsNotice NOTIFY alertMessageChanged)
+    // The quiet notice: one row a cause ({text, fix, fixLabel}), oldest first.
+    Q_PROPERTY(QVariantList noticeLines READ noticeLines NOTIFY noticeChanged)
+    // What the settings window opens on, once: "apiKey" (Models, the key
+    // field open and focused) or "".
+    Q_PROPERTY(QString settingsFocus READ settingsFocus WRITE setSettingsFocus NOTIFY settingsFocusChanged)
     // The window asks "Restart onboarding?" while this is set; its answer clears it.
     Q_PROPERTY(bool showRestartOnboardingConfirmation READ showRestartOnboardingConfirmation WRITE
             setShowRestartOnboardingConfirmation NOTIFY showRestartOnboardingConfirmationChanged)
@@ -54,6 +66,24 @@ public:
     bool alertIsNotice() const { return alertIsNotice_; }
     // Shows a message that reports success, titled as such.
     void setNotice(std::string message);
+    // An alert when the user waits on the one action that failed; otherwise
+    // the notice: a new cause adds its line (also after ×), a cause already
+    // told counts the meeting on its line while shown and stays quiet once
+    // put away.
+    void tell(Problem problem);
+    // The notice's rows as text, one a line.
+    std::string noticeText() const;
+    QVariantList noticeLines() const;
+    // × on the notice: every cause on it has been told.
+    Q_INVOKABLE void dismissNotice();
+    // The causes named `cause` or starting with it are mended: their lines
+    // go, and the next failure of one is told again.
+    void mend(std::string_view cause);
+    // Where a fix of the notice leads: "modelHub", "settings" or "apiKey".
+    Q_INVOKABLE void openFix(const QString& fix);
+    static QString fixLabel(std::string_view fix);
+    const QString& settingsFocus() const { return settingsFocus_; }
+    void setSettingsFocus(const QString& value);
     bool showRestartOnboardingConfirmation() const { return showRestartOnboardingConfirmation_; }
     void setShowRestartOnboardingConfirmation(bool value);
     // Onboarding starts again only once the user confirms: the set-up step
@@ -69,6 +99,8 @@ signals:
     void showRecipeSheetChanged();
     void alertMessageChanged();
     void showRestartOnboardingConfirmationChanged();
+    void noticeChanged();
+    void settingsFocusChanged();
 
 private:
     bool showModelHub_{};
@@ -80,6 +112,16 @@ private:
     std::optional<std::string> alertMessage_{};
     bool alertIsNotice_{};
     bool showRestartOnboardingConfirmation_{};
+    struct NoticeLine {
+        std::string cause;
+        std::string line;
+        std::string fix;
+        std::set<platform::Uuid> meetings;
+    };
+    std::vector<NoticeLine> notice_;
+    // Causes told in this run and put away since.
+    std::set<std::string> toldCauses_;
+    QString settingsFocus_;
 };
 
 } // namespace vondrel

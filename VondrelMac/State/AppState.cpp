@@ -91,7 +91,8 @@ AreaServices AppState::areaServices()
 {
     return {*environment_, *background_,
         [this](std::optional<std::string> message) { sheets_->setAlertMessage(std::move(message)); },
-        [this](std::string message) { sheets_->setNotice(std::move(message)); }};
+        [this](std::string message) { sheets_->setNotice(std::move(message)); },
+        [this](Problem problem) { sheets_->tell(std::move(problem)); }, [this](std::string_view cause) { sheets_->mend(cause); }};
 }
 
 void AppState::makeAreas()

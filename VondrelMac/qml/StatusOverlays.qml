@@ -59,19 +59,17 @@ Item {
         visible: overlays.pillOut < 1
     }
 
-    // Notes that were made unasked and not written, said once for their
-    // cause at the top of the window, where nothing of the overlays is.
+    // What went wrong with nobody waiting on it, said once for each cause
+    // at the top of the window, where nothing of the overlays is.
     NotesNotice {
         id: notesNotice
         objectName: "notesNotice"
         theme: overlays.theme
-        text: AppState.processing.notesNotice
-        fix: AppState.processing.notesNoticeFix
-        fixLabel: AppState.processing.notesNoticeFixLabel
-        visible: text !== ""
+        lines: AppState.sheets.noticeLines
+        visible: lines.length > 0
         x: (overlays.width - width) / 2
         y: 56
-        onDismissed: AppState.processing.dismissNotesNotice()
+        onDismissed: AppState.sheets.dismissNotice()
     }
 
     // The text changes in place; leaving, the pill keeps its last one.

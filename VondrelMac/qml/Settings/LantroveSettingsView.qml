@@ -56,7 +56,13 @@ Rectangle {
         page.contentY = 0
     }
     onSelectedTabChanged: showSelectedTab()
-    Component.onCompleted: showSelectedTab()
+    // Asked to open on the key field: on Models, which opens it.
+    Component.onCompleted: {
+        if (AppState.sheets.settingsFocus === "apiKey" && selectedTab !== "models")
+            selectedTab = "models"
+        else
+            showSelectedTab()
+    }
 
     function dismiss() {
         AppState.sheets.showSettings = false

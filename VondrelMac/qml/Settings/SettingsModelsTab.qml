@@ -22,8 +22,38 @@ Column {
     readonly property var tierOptions: tiers.map(tier => ({ id: tier.id, text: "Whisper " + tier.label }))
     readonly property var modelOptions: models.map(model => ({ id: model.id, text: model.provider + " " + model.displayName }))
     readonly property var summaryModel: OnboardingOptions.summaryModel(AppState.settings.aiSummaryModel)
-    readonly property bool showsKeyRow: summaryModel.isAnthropic === true
-    readonly property bool hasAPIKey: AppState.ai.hasAPIKey
+    readonly property bool servesOpenAI: AppState.ai.keyCardServesOpenAI(AppState.settings.aiSummaryModel)
+    readonly property bool showsKeyRow: summaryModel.isAnthropic === true || servesOpenAI
+    readonly property bool hasAPIKey: servesOpenAI ? AppState.ai.hasOpenAIKey : AppState.ai.hasAPIKey
+    // The key is typed here, under its button.
+    property bool keyEntryOpen: false
+
+    function openKeyEntry() {
+        AppState.ai.apiKeyInput = ""
+        AppState.ai.openaiAPIKeyInput = ""
+        keyField.text = ""
+        keyEntryOpen = true
+        keyField.forceActiveFocus()
+    }
+    function saveKey() {
+        if (AppState.ai.isBlankKey(keyField.text))
+            return
+        if (servesOpenAI) {
+            AppState.ai.openaiAPIKeyInput = keyField.text
+            AppState.ai.saveOpenAIKey()
+        } else {
+            AppState.ai.apiKeyInput = keyField.text
+            AppState.ai.saveAPIKey()
+        }
+        if (hasAPIKey)
+            keyEntryOpen = false
+    }
+    // Opened from the notice's fix of a missing key: the field at once.
+    Component.onCompleted: {
+        if (AppState.sheets.settingsFocus === "apiKey" && showsKeyRow)
+            openKeyEntry()
+        AppState.sheets.settingsFocus = ""
+    }
     // Both speaker models are the diarizer's: prepared in this run, loading
     // again, failed (in this run or the last try of an earlier one), or not
     // loaded yet.
@@ -87,11 +117,24 @@ Column {
             font: VondrelFonts.sans(11, Font.Normal)
             color: AppState.ai.summaryModelRuns.startsWith("Nothing") ? VondrelColors.tomato : tab.theme.textTertiary
         }
+        // Where the local engine is looked for, and how Vondrel may install one.
+        Text {
+            objectName: "localEngineDetails"
+            visible: text !== ""
+            x: 20
+            width: parent.width - 40
+            bottomPadding: 8
+            text: AppState.ai.localEngineDetails
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: VondrelFonts.sans(11, Font.Normal)
+            color: tab.theme.textTertiary
+        }
         Item {
             objectName: "keyRow"
             visible: tab.showsKeyRow
             width: parent.width
-            height: visible ? keyLine.height + 12 + 8 : 0
+            height: visible ? keyLine.height + 12 + 8 + (tab.keyEntryOpen ? keyEntry.height + 8 : 0) : 0
             Item {
                 id: keyLine
                 x: 20
@@ -126,8 +169,55 @@ Column {
                         font: VondrelFonts.sans(12, Font.Medium, 1)
                         color: VondrelColors.violet
                     }
-                    // The key is entered on the main window's card; this window stays.
-                    onClicked: AppState.ai.beginAPIKeyEntry()
+                    onClicked: tab.openKeyEntry()
+                }
+            }
+            Row {
+                id: keyEntry
+                objectName: "keyEntry"
+                visible: tab.keyEntryOpen
+                x: 20
+                anchors.top: keyLine.bottom
+                anchors.topMargin: 8
+                width: parent.width - 40
+                spacing: 10
+                TextField {
+                    id: keyField
+                    objectName: "settingsKeyField"
+                    width: parent.width - keySave.width - parent.spacing
+                    echoMode: TextInput.Password
+                    placeholderText: tab.servesOpenAI ? "sk-..." : "sk-ant-..."
+                    placeholderTextColor: tab.theme.textTertiary
+                    color: tab.theme.text
+                    font: VondrelFonts.mono(12)
+                    Accessible.name: tab.servesOpenAI ? qsTr("OpenAI API key") : qsTr("Claude API key")
+                    onAccepted: tab.saveKey()
+                    background: Rectangle {
+                        radius: 6
+                        color: tab.theme.surfaceAlt
+                        border.width: 1
+                        border.color: keyField.activeFocus ? VondrelColors.violet : tab.theme.hairline
+                    }
+                }
+                AbstractButton {
+                    id: keySave
+                    objectName: "settingsKeySave"
+                    anchors.verticalCenter: keyField.verticalCenter
+                    text: qsTr("Save")
+                    enabled: !AppState.ai.isBlankKey(keyField.text)
+                    implicitWidth: saveCaption.implicitWidth
+                    implicitHeight: saveCaption.implicitHeight
+                    Accessible.name: text
+                    contentItem: Item {}
+                    background: Item {}
+                    Text {
+                        id: saveCaption
+                        text: keySave.text
+                        textFormat: Text.PlainText
+                        font: VondrelFonts.sans(12, Font.Medium, 1)
+                        color: keySave.enabled ? VondrelColors.violet : tab.theme.textTertiary
+                    }
+                    onClicked: tab.saveKey()
                 }
             }
         }

@@ -13,8 +13,11 @@
 #include "VondrelMac/LocalModels/MacHardwareInfo.h"
 #include "VondrelMac/LocalModels/ServerBinaryInstaller.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
 
 #include <QUrl>
+
+#include <fstream>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -239,31 +242,81 @@ TEST_F(AppStateOnboarding, WithoutANetworkBothRowsSayNetworkErrorAndTheSetUpFail
 }
 
 // Without an inference engine and without the digest that would let one be
-// installed, a model that downloaded says on its row what is missing and
-// where it was looked for; nothing is downloaded for the engine, Retry is
-// said to start the model, and no alert waits behind the first run.
-TEST_F(AppStateOnboarding, ADownloadedModelWithoutItsEngineSaysOnItsRowWhatIsMissing)
+// installed, no model can start: the first run says on the model's row what
+// to install before anything is downloaded, nothing is saved to start at
+// the next launch, and a home that chose "Finish anyway" sees no alert in
+// three restarts. A model saved active by an earlier run whose engine went
+// since is tried once at the next start, quietly: its row and the notice say
+// why, and the start after does not try it again.
+TEST_F(AppStateOnboarding, WithoutTheEngineTheFirstRunSaysWhatToInstallAndNoStartAlerts)
 {
     settings->remove(ServerBinaryInstaller::digestKey(ServerBinaryInstaller::processorName(MacHardwareInfo::machine())));
-    flow().setCurrentStep(OnboardingStep::setup);
-    state->onboarding().startDownloads("fast", kPhi.id);
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return bothEnded(); }, kWait));
-    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-
-    EXPECT_TRUE(ModelDownloadManager::isDownloaded(kPhi.id));
-    const std::string missing = state->ai().localInferenceServer().missingEngineText();
-    EXPECT_EQ(flow().aiModelError().toStdString(), "Phi-4 Mini is downloaded but could not be started. " + missing);
-    EXPECT_NE(missing.find("/usr/local/bin/llama-server"), std::string::npos) << missing;
-    EXPECT_NE(missing.find("vondrel.llamaServerDigest."), std::string::npos) << missing;
-    EXPECT_EQ(releaseHost.server.requestCount(), 0u);
-    EXPECT_TRUE(flow().setupFailed());
-    const std::string advice = flow().setupFailureAdvice().toStdString();
-    EXPECT_TRUE(advice.starts_with("Retry tries to start the summary model again.")) << advice;
-    EXPECT_EQ(advice.find("download a model"), std::string::npos) << advice;
-
-    flow().setSelectedStorageURL(scratch / "Recordings");
-    state->onboarding().finishOnboarding();
-    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt) << "the row told it";
+    const std::string sentence = LocalInferenceServer::engineMissingSentence;
+    enum class Home { fresh, modelOnDisk, savedActiveByAnEarlierRun };
+    struct Row {
+        const char* name;
+        Home home;
+        // The summary row's words; empty: the first run is not this row's.
+        std::string told;
+        // The notice of each restart.
+        std::vector<std::string> notices;
+    };
+    const Row rows[] = {
+        {"a fresh home", Home::fresh, "Phi-4 Mini can't run on this computer yet, so it was not downloaded. " + sentence,
+            {"", "", ""}},
+        {"the model on disk from an earlier try", Home::modelOnDisk,
+            "Phi-4 Mini can't start on this computer yet. " + sentence, {"", "", ""}},
+        {"a model saved active, its engine gone since", Home::savedActiveByAnEarlierRun, "",
+            {"Phi-4 Mini couldn't start: the Model Hub says why.", "", ""}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(ModelDownloadManager::modelsDirectory() / kPhi.id);
+        fs::remove(SavedModelState::fileURL());
+        settings->remove("vondrel.didFinishOnboarding");
+        if (row.home != Home::fresh) {
+            fs::create_directories(ModelDownloadManager::modelsDirectory() / kPhi.id);
+            std::ofstream(ModelDownloadManager::modelsDirectory() / kPhi.id / kPhi.file) << ggufFile(4 + 1'048'576);
+        }
+        if (row.home == Home::savedActiveByAnEarlierRun) {
+            SavedModelState saved;
+            saved.downloadedIDs = {kPhi.id};
+            saved.activeID = kPhi.id;
+            saved.write();
+            settings->setBoolean("vondrel.didFinishOnboarding", true);
+            settings->setString("vondrel.aiSummaryModel", "localBest");
+        } else {
+            state.reset();
+            state = makeProgramState();
+            state->startUp();
+            flow().setCurrentStep(OnboardingStep::setup);
+            state->onboarding().startDownloads("fast", kPhi.id);
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return bothEnded(); }, kWait));
+            ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+            EXPECT_EQ(flow().aiModelError().toStdString(), row.told);
+            EXPECT_EQ(recogniser->hub.fileRequests(kPhi.repo, kPhi.file), 0u) << "nothing downloaded for nothing";
+            EXPECT_EQ(releaseHost.server.requestCount(), 0u);
+            EXPECT_TRUE(flow().setupFailed());
+            flow().setSelectedStorageURL(scratch / "Recordings");
+            state->onboarding().finishOnboarding();
+            EXPECT_EQ(state->sheets().alertMessage(), std::nullopt) << "the row told it";
+            ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+        }
+        for (const std::string& notice : row.notices) {
+            state.reset();
+            state = makeProgramState();
+            state->startUp();
+            ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+            EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+            EXPECT_EQ(state->sheets().noticeText(), notice);
+            EXPECT_EQ(state->ai().localInferenceServer().state().kind, ServerState::Kind::stopped);
+            if (!notice.empty()) {
+                const auto failure = state->ai().localModelManager().downloadFailure(kPhi.id);
+                ASSERT_TRUE(failure) << "its row says why";
+                EXPECT_NE(failure->find("llama-server"), std::string::npos) << *failure;
+            }
+        }
+    }
 }
 
 // The onboarding area over the fixture's fakes.

@@ -41,37 +41,34 @@ TEST_F(AppStateBackend, LocalModelsNeedARunningServerWhateverTheOfflineMode)
 TEST_F(AppStateBackend, AStoppedLocalModelSaysWhatIsMissingAndLoadingOnlyWhileALoadRuns)
 {
     const std::string placed = downloadedModel("phi");
-    const std::string models = ModelDownloadManager::modelsDirectory().string();
-    const std::string cloud = "Or choose a cloud model in Settings.";
-    const std::string noModel = "No local model is active: download one or activate a downloaded one in the Model Hub "
-                                "(model files go to " + models + "). ";
-    const std::string noEngine = "The local inference engine, llama-server, is not installed: Vondrel looks for it at "
-        + (LocalInferenceServer::binDirectory() / "llama-server").string()
-        + ", /usr/local/bin/llama-server or /usr/bin/llama-server. To let Vondrel install it, set "
-        + server->serverDigestKey()
-        + " in ~/.config/Vondrel/Vondrel.conf to the SHA-256 digest of its release archive (see the README). ";
+    // One sentence and one next step each: no folder, no setting's key.
+    const std::string noModel = "No local model is active: activate one in the Model Hub.";
+    const std::string noEngine = "The local inference engine, llama-server, is not installed: install your "
+                                 "distribution's llama.cpp package, which provides it.";
     const std::string loading = "Local model is loading — please wait a moment and try again. If this persists, "
                                 "re-activate the model from the Model Hub.";
     struct Case {
         const char* name;
         std::optional<std::string> activeModel;
         bool engine = true;
+        // A digest lets an activation install the engine.
+        bool digest = false;
         ServerState server = ServerState::stopped();
         std::string error;
     };
     const Case cases[] = {
-        {.name = "a first run: nothing downloaded", .engine = false, .error = noModel + noEngine + cloud},
-        {.name = "no model, the engine installed", .error = noModel + cloud},
-        {.name = "the cloud model active", .activeModel = kCloudModelID, .error = noModel + cloud},
-        {.name = "the engine missing", .activeModel = placed, .engine = false, .error = noEngine + cloud},
+        {.name = "a first run: nothing downloaded", .engine = false, .error = noEngine},
+        {.name = "no model, the engine installed", .error = noModel},
+        {.name = "the cloud model active", .activeModel = kCloudModelID, .error = noModel},
+        {.name = "the engine missing", .activeModel = placed, .engine = false, .error = noEngine},
+        {.name = "the engine missing, but installable", .activeModel = placed, .engine = false, .digest = true,
+            .error = "The local model is not running: activate it in the Model Hub."},
         {.name = "the model file gone", .activeModel = "vanished-model",
-            .error = "The model file of vanished-model is missing from " + models + ": download it again in the Model Hub. "
-                + cloud},
+            .error = "The model file of vanished-model is missing: download it again in the Model Hub."},
         {.name = "all there, stopped", .activeModel = placed,
-            .error = "The local model is not running: activate it in the Model Hub, or choose a cloud model in Settings."},
+            .error = "The local model is not running: activate it in the Model Hub."},
         {.name = "all there, the server ended", .activeModel = placed, .server = ServerState::error("exit code 1"),
-            .error = "The local model stopped: exit code 1. Activate it again in the Model Hub, or choose a cloud model "
-                     "in Settings."},
+            .error = "The local model stopped (exit code 1): activate it again in the Model Hub."},
         {.name = "a load under way", .engine = false, .server = ServerState::starting(), .error = loading},
     };
     auto state = makeState();
@@ -80,6 +77,7 @@ TEST_F(AppStateBackend, AStoppedLocalModelSaysWhatIsMissingAndLoadingOnlyWhileAL
         SCOPED_TRACE(c.name);
         manager->setActiveModelID(c.activeModel);
         server->binary = c.engine ? std::optional<fs::path>("/usr/bin/llama-server") : std::nullopt;
+        server->digest = c.digest;
         server->setState(c.server);
         const auto error = backendError([&] { state->ai().activeLLMClient(); });
         ASSERT_TRUE(error);

@@ -12,6 +12,13 @@ namespace {
 
 std::string text(const QString& value) { return value.toStdString(); }
 
+// The fix of the notice's first line, and its label.
+std::string noticeFix(const SheetsArea& sheets, const char* key = "fix")
+{
+    const auto lines = sheets.noticeLines();
+    return lines.isEmpty() ? std::string() : lines.front().toMap().value(key).toString().toStdString();
+}
+
 } // namespace
 
 using AppStateNotesFailure = AppStateImport;
@@ -46,9 +53,9 @@ TEST_F(AppStateNotesFailure, NotesThatCannotBeWrittenAreToldOncePerCauseAndKeptW
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return processing.isBatchFinished(); }, kWait));
     ASSERT_TRUE(idle());
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
-    EXPECT_EQ(text(processing.notesNoticeText()), "Notes weren't written: no local model is running. (3 meetings)");
-    EXPECT_EQ(text(processing.notesNoticeFix()), "modelHub");
-    EXPECT_EQ(text(processing.notesNoticeFixLabel()), "Open Model Hub");
+    EXPECT_EQ(state->sheets().noticeText(), "Notes weren't written: no local model is running. (3 meetings)");
+    EXPECT_EQ(noticeFix(state->sheets()), "modelHub");
+    EXPECT_EQ(noticeFix(state->sheets(), "fixLabel"), "Open Model Hub");
     std::vector<Uuid> batch;
     for (const auto& item : processing.batchQueue()) {
         ASSERT_TRUE(item.recordingID);
@@ -64,10 +71,10 @@ TEST_F(AppStateNotesFailure, NotesThatCannotBeWrittenAreToldOncePerCauseAndKeptW
     }
 
     // Put away, the same cause is not told again; the meeting still says it.
-    processing.dismissNotesNotice();
+    state->sheets().dismissNotice();
     const Uuid quiet = importOne("d.wav");
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
-    EXPECT_EQ(text(processing.notesNoticeText()), "");
+    EXPECT_EQ(state->sheets().noticeText(), "");
     ASSERT_NE(processing.notesFailure(quiet), nullptr);
 
     // Another cause is told at once.
@@ -75,8 +82,8 @@ TEST_F(AppStateNotesFailure, NotesThatCannotBeWrittenAreToldOncePerCauseAndKeptW
     model->failure = "the model is overloaded";
     const Uuid failed = importOne("e.wav");
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
-    EXPECT_EQ(text(processing.notesNoticeText()), "Notes weren't written: the model answered with an error.");
-    EXPECT_EQ(text(processing.notesNoticeFix()), "");
+    EXPECT_EQ(state->sheets().noticeText(), "Notes weren't written: the model answered with an error.");
+    EXPECT_EQ(noticeFix(state->sheets()), "");
     ASSERT_NE(processing.notesFailure(failed), nullptr);
     EXPECT_EQ(processing.notesFailure(failed)->advice(),
         "No notes were written for this meeting. The model failed: the model is overloaded");
@@ -84,19 +91,19 @@ TEST_F(AppStateNotesFailure, NotesThatCannotBeWrittenAreToldOncePerCauseAndKeptW
     // Notes written mend the cause: the notice goes and the next failure is told again.
     model->failure.reset();
     const Uuid written = importOne("f.wav");
-    EXPECT_EQ(text(processing.notesNoticeText()), "");
+    EXPECT_EQ(state->sheets().noticeText(), "");
     EXPECT_EQ(processing.notesFailure(written), nullptr);
     state->processing().enhanceNotes(batch[0]);
     ASSERT_TRUE(idle());
     EXPECT_EQ(processing.notesFailure(batch[0]), nullptr) << "written at the user's request";
     model->failure = "the model is overloaded";
     importOne("g.wav");
-    EXPECT_EQ(text(processing.notesNoticeText()), "Notes weren't written: the model answered with an error.");
+    EXPECT_EQ(state->sheets().noticeText(), "Notes weren't written: the model answered with an error.");
 
     // What the user asks for right now is answered in an alert.
-    processing.dismissNotesNotice();
+    state->sheets().dismissNotice();
     state->processing().enhanceNotes(batch[1]);
     ASSERT_TRUE(idle());
     EXPECT_EQ(state->sheets().alertMessage(), "Enhance failed: the model is overloaded");
-    EXPECT_EQ(text(processing.notesNoticeText()), "");
+    EXPECT_EQ(state->sheets().noticeText(), "");
 }

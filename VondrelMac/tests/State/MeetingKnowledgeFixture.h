@@ -32,8 +32,7 @@ inline RecordingDisplay meetingEntry(const std::string& title, double secondsSin
 // the server is stopped.
 inline std::string noLocalModelText()
 {
-    return "No local model is active: download one or activate a downloaded one in the Model Hub (model files go to "
-        + ModelDownloadManager::modelsDirectory().string() + "). Or choose a cloud model in Settings.";
+    return "No local model is active: activate one in the Model Hub.";
 }
 
 inline TranscriptTurn spokenTurn(int64_t speaker, const std::string& timestamp, const std::string& text)

@@ -40,8 +40,9 @@ protected:
         choices.isOfflineMode = [this] { return offline; };
         backend = std::make_unique<TextGenerationBackend>(manager, server, *apiKeys, settings, background, choices);
         QObject::connect(backend.get(), &TextGenerationBackend::keyMissing, [this] { ++keysMissing; });
-        QObject::connect(
-            backend.get(), &TextGenerationBackend::alert, [this](const std::string& text) { alerts.push_back(text); });
+        // The user's failed asks are alerts; the program's own are told quietly.
+        QObject::connect(backend.get(), &TextGenerationBackend::activationFailed,
+            [this](const std::string&, const std::string& text, bool asked) { (asked ? alerts : quiet).push_back(text); });
     }
 
     void TearDown() override
@@ -56,6 +57,7 @@ protected:
     std::vector<AISummaryModel> selected;
     int keysMissing = 0;
     std::vector<std::string> alerts;
+    std::vector<std::string> quiet;
     std::unique_ptr<ApiKeyStore> apiKeys;
     BackgroundTasks background;
     std::unique_ptr<TextGenerationBackend> backend;
@@ -215,6 +217,13 @@ TEST_F(TextGenerationBackendTest, AwaitingAnActivationReturnsOnceItHasFinishedWi
     backend->activateLocalModel(model, TextGenerationBackend::Asker::program);
     ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
     EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(quiet.empty());
+    // The program's own ask that nobody awaits (the launch restore) is no alert.
+    backend->activateLocalModel(model, TextGenerationBackend::Asker::program);
+    ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(quiet, std::vector<std::string>{"Failed to start local model: port in use"});
+    EXPECT_EQ(manager->downloadFailure(model), "Failed to start local model: port in use") << "on its row";
 }
 
 TEST_F(TextGenerationBackendTest, EachCloudModelAsksItsClientForTheModelItStandsFor)

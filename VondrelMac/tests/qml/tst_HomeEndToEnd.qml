@@ -171,7 +171,7 @@ TestCase {
         verify(findChild(notice, "notesNoticeText").text.startsWith("Notes weren't written: "))
         mouseClick(findChild(notice, "notesNoticeDismiss"))
         tryCompare(notice, "visible", false)
-        compare(AppState.processing.notesNotice, "")
+        compare(AppState.sheets.noticeLines.length, 0)
 
         // A seeded library: each filter, set as the sidebar sets it, shows its cards.
         const call = recordings.addRecording("Client call", true)

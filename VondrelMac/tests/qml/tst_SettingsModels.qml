@@ -98,12 +98,12 @@ TestCase {
         compare(picker.displayText, data.text)
     }
 
-    function test_keyRowOnlyForAnthropicModels_data() {
+    function test_keyRowForCloudModels_data() {
         return OnboardingOptions.summaryModels().map(model => ({
-            tag: model.id, id: model.id, shown: ["haiku", "sonnet", "opus"].indexOf(model.id) >= 0 }))
+            tag: model.id, id: model.id, shown: ["haiku", "sonnet", "opus", "gpt4o", "gpt4oMini"].indexOf(model.id) >= 0 }))
     }
 
-    function test_keyRowOnlyForAnthropicModels(data) {
+    function test_keyRowForCloudModels(data) {
         AppState.settings.aiSummaryModel = data.id
         const tab = openTab("models")
         compare(findChild(tab, "keyRow").visible, data.shown)
@@ -112,22 +112,48 @@ TestCase {
         compare(findChild(tab, "keyRow").visible, !data.shown)
     }
 
-    function test_addKeyRaisesTheCardAndTheWindowStays() {
-        AppState.settings.aiSummaryModel = "sonnet"
-        const tab = openTab("models")
-        const status = findChild(tab, "keyStatus")
-        compare(findChild(status, "statusText").text, "API key required")
-        const button = findChild(tab, "keyButton")
-        compare(button.text, "Add key")
-        mouseClick(button)
-        verify(AppState.ai.showAPIKeyBanner)
+    // "Add key", and the notice's fix of a missing key, open the key field
+    // where the key is asked for, the cursor in it; nothing opens behind
+    // the window.
+    function test_addKeyPutsTheCursorInAKeyField_data() {
+        return [
+            { tag: "Claude, Add key", model: "sonnet", fromNotice: false, openAI: false },
+            { tag: "OpenAI, Add key", model: "gpt4o", fromNotice: false, openAI: true },
+            { tag: "Claude, the notice's fix", model: "opus", fromNotice: true, openAI: false },
+        ]
+    }
+
+    function test_addKeyPutsTheCursorInAKeyField(data) {
+        AppState.settings.aiSummaryModel = data.model
+        let tab
+        if (data.fromNotice) {
+            const window = createTemporaryObject(windowComponent, testCase)
+            verify(window)
+            AppState.sheets.openFix("apiKey")
+            tryCompare(window.modals.settingsSheet, "opened", true)
+            const view = findChild(window.modals.settingsSheet.contentItem, "lantroveSettingsView")
+            compare(view.selectedTab, "models")
+            tab = view.tabContent.item
+        } else {
+            tab = openTab("models")
+            const button = findChild(tab, "keyButton")
+            compare(button.text, "Add key")
+            mouseClick(button)
+        }
+        const field = findChild(tab, "settingsKeyField")
+        verify(field)
+        tryVerify(() => field.visible && field.activeFocus, 5000, "the cursor is in the key field")
+        compare(AppState.ai.showAPIKeyBanner, false, "no card behind the window")
         verify(AppState.sheets.showSettings)
-        // A key saved elsewhere turns the row at once.
-        AppState.ai.apiKeyInput = "sk-ant-settings"
-        AppState.ai.saveAPIKey()
-        tryCompare(AppState.ai, "hasAPIKey", true)
-        compare(findChild(status, "statusText").text, "API key configured")
-        compare(button.text, "Update key")
+        for (const c of "sk-1")
+            keyClick(c)
+        compare(field.text, "sk-1")
+        keyClick(Qt.Key_Return)
+        tryCompare(AppState.ai, data.openAI ? "hasOpenAIKey" : "hasAPIKey", true)
+        compare(keyCards.storedKey(data.openAI), "sk-1")
+        compare(findChild(findChild(tab, "keyStatus"), "statusText").text, "API key configured")
+        compare(findChild(tab, "keyButton").text, "Update key")
+        compare(field.visible, false)
     }
 
     function test_openModelHubClosesFirstThenRaisesTheHub() {
