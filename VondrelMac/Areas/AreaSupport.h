@@ -6,7 +6,7 @@
 // what that area offers publicly or through the wiring AppState does.
 
 #include "Platform/Concurrency/Task.h"
-#include "VondrelMac/Sheets/Problem.h"
+#include "VondrelMac/Areas/Problem.h"
 
 #include <QPointer>
 

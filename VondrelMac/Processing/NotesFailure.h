@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VondrelCore/Records/RecordingDisplay.h"
-#include "VondrelMac/Sheets/Problem.h"
+#include "VondrelMac/Areas/Problem.h"
 
 #include <exception>
 #include <string>

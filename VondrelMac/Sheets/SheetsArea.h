@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelMac/Sheets/Problem.h"
+#include "VondrelMac/Areas/Problem.h"
 
 #include <QObject>
 #include <QString>

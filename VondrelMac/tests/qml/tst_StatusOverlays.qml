@@ -230,7 +230,8 @@ TestCase {
         compare(notice.visible, false, "a cause told once stays quiet")
         pages.failNotes(first, "request", "The model failed: overloaded")
         tryCompare(notice, "visible", true)
-        verify(!fix.visible, "trying again is all there is")
+        // The rows are made anew with the lines.
+        tryVerify(() => !findChild(notice, "notesNoticeFix").visible, 5000, "trying again is all there is")
         pages.reset()
         recordings.reset()
     }
