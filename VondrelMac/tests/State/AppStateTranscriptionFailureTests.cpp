@@ -330,13 +330,16 @@ TEST_F(AppStateProcessing, AFinalPassThatHearsNoWordsKeepsTheLiveTurnsAndSaysSo)
         storeTranscript(id, c.live);
         engine->segments = c.segments;
         state->sheets().setAlertMessage(std::nullopt);
+        state->sheets().mend("keptLiveTranscript");
 
         state->processing().processRecording(id, file, RecordingMode::transcribeOnly);
         drain();
         state->library().finishSavingLibrary();
         if (c.keepsLive) {
             EXPECT_EQ(state->library().transcriptByRecording().at(id), c.live);
-            EXPECT_EQ(state->sheets().alertMessage(), "The final transcription heard no words, so the live transcript was kept.");
+            // Nothing is missing and nobody waits on it: said in the notice, not an alert.
+            EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+            EXPECT_EQ(state->sheets().noticeText(), "The final transcription heard no words, so the live transcript was kept.");
         } else {
             EXPECT_TRUE(state->library().transcriptByRecording().at(id).empty()) << "a blank marker is no text";
             EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
