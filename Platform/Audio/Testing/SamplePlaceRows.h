@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,12 @@ inline void expectSamplesKeptAsTheRowSays(const SamplePlaceRow& row,
         std::optional<ScopedFileSizeLimit> full;
         if (row.fileLimit)
             full.emplace(row.fileLimit);
-        source.emplace(keep());
+        try {
+            source.emplace(keep());
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the stage failed: " << error.what();
+            return;
+        }
     }
     ASSERT_EQ(source->sampleCount(), static_cast<int64_t>(expected.size()));
     std::vector<float> samples(expected.size());
