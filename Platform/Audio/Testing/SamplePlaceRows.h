@@ -2,7 +2,6 @@
 
 #include "Platform/Audio/DiskBackedAudioSampleSource.h"
 #include "Platform/Audio/SampleStore.h"
-#include "Platform/Testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -76,15 +75,13 @@ inline std::vector<SamplePlaceRow> samplePlaceRows(const std::filesystem::path& 
     };
 }
 
-// Runs `keep` (the stage's conversion) under the row's environment and
-// checks the samples are `expected`, kept where the row says, nothing left
+// Runs `keep` (the stage's conversion), with the row's environment set by
+// the caller, and checks the samples are `expected`, kept where the row says, nothing left
 // named on disk, and that memory, and only memory, is told.
 inline void expectSamplesKeptAsTheRowSays(const SamplePlaceRow& row,
     const std::function<DiskBackedAudioSampleSource()>& keep, const std::vector<float>& expected)
 {
     SCOPED_TRACE(row.name);
-    const ScopedEnvironment tmp("TMPDIR", row.tmpdir.string());
-    const ScopedEnvironment cache("XDG_CACHE_HOME", row.cacheHome.string());
     std::vector<std::string> heard;
     const ScopedSampleNotices notices([&](const std::string& line) { heard.push_back(line); });
     std::optional<DiskBackedAudioSampleSource> source;

@@ -247,6 +247,8 @@ TEST_F(AudioProcessorTest, TheSamplesGoToTheTemporaryFolderElseTheCacheFolderEls
     ASSERT_EQ(expected.size(), 48000u);
     platform::TemporaryFolder places;
     for (const auto& row : platform::testsupport::samplePlaceRows(places.path())) {
+        const platform::testsupport::ScopedEnvironment tmp("TMPDIR", row.tmpdir.string());
+        const platform::testsupport::ScopedEnvironment cache("XDG_CACHE_HOME", row.cacheHome.string());
         lines.clear();
         platform::testsupport::expectSamplesKeptAsTheRowSays(
             row, [&] { return AudioProcessor::loadAudioAsSampleSource(path, AudioInputConfig::SumChannels{}); }, expected);

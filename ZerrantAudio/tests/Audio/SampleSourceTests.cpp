@@ -172,6 +172,8 @@ TEST(AudioSourceFactory, TheSamplesGoToTheTemporaryFolderElseTheCacheFolderElseM
     ASSERT_EQ(expected.size(), 32000u);
     TemporaryFolder places;
     for (const auto& row : platform::testsupport::samplePlaceRows(places.path())) {
+        const platform::testsupport::ScopedEnvironment tmp("TMPDIR", row.tmpdir.string());
+        const platform::testsupport::ScopedEnvironment cache("XDG_CACHE_HOME", row.cacheHome.string());
         testing::internal::CaptureStderr();
         platform::testsupport::expectSamplesKeptAsTheRowSays(
             row, [&] { return AudioSourceFactory().makeDiskBackedSource(tone, 16000).first; }, expected);
