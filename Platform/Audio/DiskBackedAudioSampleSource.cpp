@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioFileError.h"
 #include "Platform/Values/Uuid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +21,45 @@ namespace {
 // The stretch of a sample file handed to the disk at a time.
 constexpr off_t kWriteBackBytes = off_t(8) << 20;
 
+// Reads count floats from `offset` into `destination`; false, with errno
+// set (0 for an end of file), when the file gives out first.
+bool readFloats(int fd, float* destination, int64_t offset, int64_t count)
+{
+    auto* bytes = reinterpret_cast<char*>(destination);
+    size_t wanted = static_cast<size_t>(count) * sizeof(float);
+    off_t position = static_cast<off_t>(offset) * static_cast<off_t>(sizeof(float));
+    while (wanted > 0) {
+        const ssize_t got = ::pread(fd, bytes, wanted, position);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = 0;
+            return false;
+        }
+        bytes += got;
+        wanted -= static_cast<size_t>(got);
+        position += got;
+    }
+    return true;
+}
+
+std::string readFailure()
+{
+    return errno != 0 ? std::string(std::strerror(errno)) : std::string("unexpected end of file");
+}
+
 } // namespace
 
 struct DiskBackedAudioSampleSource::Descriptor {
-    int fd;
+    int fd = -1;
+    std::vector<float> memory;
     explicit Descriptor(int descriptor)
         : fd(descriptor)
+    {
+    }
+    explicit Descriptor(std::vector<float> samples)
+        : memory(std::move(samples))
     {
     }
     ~Descriptor()
@@ -43,6 +77,12 @@ DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(int descriptor, std::fi
 {
 }
 
+DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(std::vector<float> samples)
+    : descriptor_(std::make_shared<Descriptor>(std::move(samples)))
+    , sampleCount_(static_cast<int64_t>(descriptor_->memory.size()))
+{
+}
+
 void DiskBackedAudioSampleSource::copySamples(float* destination, int64_t offset, int64_t count) const
 {
     const auto range = copyRange(sampleCount_, offset, count);
@@ -50,34 +90,31 @@ void DiskBackedAudioSampleSource::copySamples(float* destination, int64_t offset
         return;
     if (!descriptor_)
         throw AudioFileError(AudioFileError::Kind::unreadableFile, fileURL_, "the samples were cleaned up");
-    auto* bytes = reinterpret_cast<char*>(destination);
-    size_t wanted = static_cast<size_t>(range.count) * sizeof(float);
-    off_t position = static_cast<off_t>(range.start) * static_cast<off_t>(sizeof(float));
-    while (wanted > 0) {
-        const ssize_t got = ::pread(descriptor_->fd, bytes, wanted, position);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            throw AudioFileError(AudioFileError::Kind::unreadableFile, fileURL_,
-                got < 0 ? std::string(std::strerror(errno)) : std::string("unexpected end of file"));
-        bytes += got;
-        wanted -= static_cast<size_t>(got);
-        position += got;
+    if (descriptor_->fd < 0) {
+        std::copy_n(descriptor_->memory.data() + range.start, range.count, destination);
+        return;
     }
+    if (!readFloats(descriptor_->fd, destination, range.start, range.count))
+        throw AudioFileError(AudioFileError::Kind::unreadableFile, fileURL_, readFailure());
 }
 
 void DiskBackedAudioSampleSource::cleanup()
 {
     std::error_code ignored;
-    std::filesystem::remove(fileURL_, ignored);
+    if (!fileURL_.empty())
+        std::filesystem::remove(fileURL_, ignored);
     descriptor_.reset();
+}
+
+std::filesystem::path SampleFileWriter::temporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
 }
 
 std::filesystem::path SampleFileWriter::temporaryPath(const std::string& prefix)
 {
-    const char* folder = std::getenv("TMPDIR");
-    const std::filesystem::path base = folder && *folder ? folder : "/tmp";
-    return base / (prefix + Uuid::random().toString() + ".raw");
+    return temporaryFolder() / (prefix + Uuid::random().toString() + ".raw");
 }
 
 int SampleFileWriter::createPrivateFile(const std::filesystem::path& path)
@@ -114,7 +151,12 @@ int createUnnamedFile(const std::filesystem::path& path)
 } // namespace
 
 SampleFileWriter::SampleFileWriter(const std::string& prefix)
-    : path_(temporaryPath(prefix))
+    : SampleFileWriter(temporaryFolder(), prefix)
+{
+}
+
+SampleFileWriter::SampleFileWriter(const std::filesystem::path& folder, const std::string& prefix)
+    : path_(folder / (prefix + Uuid::random().toString() + ".raw"))
     , fd_(createUnnamedFile(path_))
 {
     if (fd_ < 0)
@@ -169,6 +211,14 @@ DiskBackedAudioSampleSource SampleFileWriter::finish()
     if (::fsync(fd_) != 0)
         throw AudioFileError(AudioFileError::Kind::writeFailed, path_, std::string("sync failed: ") + std::strerror(errno));
     return DiskBackedAudioSampleSource(std::exchange(fd_, -1), path_, written_.load());
+}
+
+void SampleFileWriter::readBack(float* destination, int64_t offset, int64_t count) const
+{
+    if (fd_ < 0)
+        throw AudioFileError(AudioFileError::Kind::unreadableFile, path_, "the samples were handed over");
+    if (!readFloats(fd_, destination, offset, count))
+        throw AudioFileError(AudioFileError::Kind::unreadableFile, path_, readFailure());
 }
 
 } // namespace platform

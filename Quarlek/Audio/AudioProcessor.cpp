@@ -7,6 +7,7 @@
 #include "Platform/Audio/AudioFormatConverter.h"
 #include "Platform/Audio/AudioPieces.h"
 #include "Platform/Audio/DiskBackedAudioSampleSource.h"
+#include "Platform/Audio/SampleStore.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/Values/NumberText.h"
@@ -378,12 +379,12 @@ std::vector<float> AudioProcessor::loadAudioAsFloatArray(const std::filesystem::
 platform::DiskBackedAudioSampleSource AudioProcessor::loadAudioAsSampleSource(const std::filesystem::path& path,
     const AudioInputConfig::ChannelMode& channelMode, std::optional<double> startTime, std::optional<double> endTime)
 {
-    std::optional<platform::SampleFileWriter> writer;
-    loadAudioInPieces(path, channelMode, startTime, endTime, [&](int64_t) -> platform::SampleSink {
-        writer.emplace("quarlek-samples-");
-        return [&file = *writer](int64_t offset, std::span<const float> samples) { file.write(offset, samples); };
+    std::optional<platform::SampleStore> store;
+    loadAudioInPieces(path, channelMode, startTime, endTime, [&](int64_t total) -> platform::SampleSink {
+        store.emplace("quarlek-samples-", total);
+        return [&kept = *store](int64_t offset, std::span<const float> samples) { kept.write(offset, samples); };
     });
-    return writer->finish();
+    return store->finish();
 }
 
 std::vector<AudioLoadResult> AudioProcessor::loadAudio(const std::vector<std::filesystem::path>& paths,

@@ -95,8 +95,10 @@ public:
         std::optional<double> endTime = std::nullopt);
     // The same samples in a temporary file that is read window by window, so
     // that a long recording is never in memory whole: each piece is written
-    // to its place block by block. Throws as loadAudioAsFloatArray does, and
-    // platform::AudioFileError when the temporary file cannot be written.
+    // to its place block by block. Kept where platform::SampleStore keeps
+    // them (in memory only when no folder takes them, told to the thread's
+    // ScopedSampleNotices). Throws as loadAudioAsFloatArray does, and
+    // platform::AudioFileError when not even memory holds them.
     static platform::DiskBackedAudioSampleSource loadAudioAsSampleSource(const std::filesystem::path& path,
         const AudioInputConfig::ChannelMode& channelMode,
         std::optional<double> startTime = std::nullopt,

@@ -8,7 +8,6 @@
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/WhisperError.h"
 
-#include "Platform/Audio/AudioFileError.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
 
@@ -48,19 +47,12 @@ TranscriptionResults Quarlek::transcribe(const std::string& audioPath, const std
     std::optional<platform::DiskBackedAudioSampleSource> source;
     std::exception_ptr failure;
     try {
-        if (!wholeArray) {
-            try {
-                source.emplace(AudioProcessor::loadAudioAsSampleSource(audioPath, mode, 0.0, std::nullopt));
-            } catch (const platform::AudioFileError& error) {
-                if (error.kind() != platform::AudioFileError::Kind::writeFailed)
-                    throw;
-                // No room for the samples on disk: the transcription holds
-                // them in memory rather than failing.
-                Logging::error("Could not keep the audio samples on disk, holding them in memory: ", error.what());
-            }
-        }
-        if (!source)
+        // Without room on disk the store holds the samples in memory and
+        // says so; the file is converted once either way.
+        if (wholeArray)
             samples = AudioProcessor::loadAudioAsFloatArray(audioPath, mode, 0.0, std::nullopt);
+        else
+            source.emplace(AudioProcessor::loadAudioAsSampleSource(audioPath, mode, 0.0, std::nullopt));
     } catch (...) {
         failure = std::current_exception();
     }

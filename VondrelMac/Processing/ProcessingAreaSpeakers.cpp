@@ -2,6 +2,7 @@
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
+#include "Platform/Audio/SampleStore.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
@@ -18,6 +19,8 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include <algorithm>
@@ -188,16 +191,30 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start,
         services_.background.start("Diarizing " + fileURL.filename().string(),
             [this, race, diarizer = start.diarizer, fileURL, transcription = start.transcription] {
                 race->enterDiarization(platform::currentCancellationToken());
-                const auto progress = [this, race, transcription](int64_t done, int64_t total) {
-                    const int64_t percent = total >= 1 ? static_cast<int64_t>(double(done) / double(total) * 100) : 0;
+                // Decoded audio held in memory is told beside the progress;
+                // both are read and written on the GUI thread.
+                const auto memoryLine = std::make_shared<std::string>();
+                const auto show = [this, race, transcription, memoryLine](std::function<std::string()> text) {
                     // A report of a run that already lost would overwrite the fallback's status.
                     race->whileUndecided([&] {
-                        runOnMainThread(this, [this, percent, transcription] {
-                            RecordingProcessor::Report report{"Identifying speakers… " + std::to_string(percent) + "%", {}};
-                            showReport(report, transcription ? &*transcription : nullptr);
+                        runOnMainThread(this, [this, transcription, memoryLine, text] {
+                            std::string status = text();
+                            if (!memoryLine->empty())
+                                status += " " + *memoryLine;
+                            showReport({std::move(status), {}}, transcription ? &*transcription : nullptr);
                         });
                     });
                 };
+                const auto progress = [show](int64_t done, int64_t total) {
+                    const int64_t percent = total >= 1 ? static_cast<int64_t>(double(done) / double(total) * 100) : 0;
+                    show([percent] { return "Identifying speakers… " + std::to_string(percent) + "%"; });
+                };
+                const platform::ScopedSampleNotices notices([show, memoryLine](const std::string& line) {
+                    show([memoryLine, line] {
+                        *memoryLine = line;
+                        return std::string("Identifying speakers…");
+                    });
+                });
                 try {
                     race->succeed(diarizer->diarize(fileURL, std::nullopt, std::nullopt, progress));
                 } catch (...) {

@@ -1,5 +1,6 @@
 #include "VondrelMac/Processing/RecordingProcessor.h"
 
+#include "Platform/Audio/SampleStore.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Net/HttpError.h"
@@ -28,6 +29,10 @@ RecordingProcessor::Outcome RecordingProcessor::run(const Request& request) cons
             outcome.loadedModel = request.modelToLoad;
         }
         steps_.report({"Transcribing…", {}});
+        // Decoded audio held in memory (no disk would take it) is told
+        // beside the work while it runs.
+        const platform::ScopedSampleNotices notices(
+            [this](const std::string& line) { steps_.report({"Transcribing… " + line, {}}); });
         segments = request.engine->transcribe(request.file, request.prompt, request.language);
     } catch (const platform::CancellationError&) {
         throw;

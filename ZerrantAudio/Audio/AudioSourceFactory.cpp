@@ -5,6 +5,7 @@
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileError.h"
 #include "Platform/Audio/AudioPieces.h"
+#include "Platform/Audio/SampleStore.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/ML/ModelThreads.h"
@@ -67,13 +68,6 @@ std::pair<DiskBackedAudioSampleSource, double> AudioSourceFactory::makeDiskBacke
         const platform::AudioFormat source = audio.format();
         const platform::AudioFormat output{static_cast<double>(targetSampleRate), 1};
 
-        std::optional<platform::SampleFileWriter> samples;
-        try {
-            samples.emplace(temporaryPrefix);
-        } catch (const platform::AudioFileError& error) {
-            throw AudioSourceError("Failed to create temporary audio buffer at " + error.path().string());
-        }
-
         if (!source.isValid() || !output.isValid())
             throw AudioSourceError("Unsupported audio format " + platform::shortestText(source.sampleRate) + "Hz×"
                 + std::to_string(source.channelCount) + "ch; failed to create converter");
@@ -85,9 +79,17 @@ std::pair<DiskBackedAudioSampleSource, double> AudioSourceFactory::makeDiskBacke
         // of its own that also mixes the channels, side by side.
         const platform::PieceConversion how{.source = source, .target = output, .blockFrames = inputFrames, .readBlock = readingBlocks};
         const auto pieces = platform::AudioPieces::cut(readingFrameCount(audio), 0, std::nullopt, how);
-        platform::SampleFileWriter& writer = *samples;
+        // The temporary folder, else the cache folder, else memory (which
+        // the user is told of).
+        std::optional<platform::SampleStore> samples;
+        try {
+            samples.emplace(temporaryPrefix, pieces.empty() ? 0 : pieces.back().offset + pieces.back().samples);
+        } catch (const platform::AudioFileError& error) {
+            throw AudioSourceError(std::string("Failed to create temporary audio buffer: ") + error.what());
+        }
+        platform::SampleStore& store = *samples;
         platform::AudioPieces::convert(audio, pieces, how, platform::modelThreadCount(),
-            [&writer](int64_t offset, std::span<const float> converted) { writer.write(offset, converted); });
+            [&store](int64_t offset, std::span<const float> converted) { store.write(offset, converted); });
 
         logger_.debug("Streaming audio temp file size=" + std::to_string(samples->sampleCount() * 4) + " bytes");
         logger_.debug("Streaming audio total samples=" + std::to_string(samples->sampleCount()));

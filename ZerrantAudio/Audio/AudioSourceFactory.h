@@ -10,8 +10,9 @@ namespace zerrant {
 
 // Makes disk-backed sources: the file is decoded and converted block by block
 // (16384 frames) to one channel at the target rate, into a temporary file
-// "zerrantaudio-streaming-<UUID>.raw" in $TMPDIR (or /tmp) created exclusively
-// with mode 0600, then unlinked; a failure removes it. The file is cut into
+// "zerrantaudio-streaming-<UUID>.raw" of no name, mode 0600, where
+// platform::SampleStore keeps it ($TMPDIR or /tmp, else the cache folder,
+// else memory, which the thread's ScopedSampleNotices hears of). The file is cut into
 // the pieces every stage loading it cuts it into, each converted by a
 // converter of its own, side by side on up to the model threads. Every
 // failure is AudioSourceError, except a cancellation.

@@ -702,6 +702,19 @@ def write_hostile_models(folder: str, segmentation: dict, transform: Dict[str, n
              [("archive/data.pkl", b"\x80\x02Nq\x00" + b"h\x00" * ((4 << 20) // 2 - 8) + b".")])
     zip_with(os.path.join(hostile, "many-pushes.bin"),
              [("archive/data.pkl", b"\x80\x02Nq\x00" + b"h\x00" * 33000000 + b".")])
+    # Pushes from the memo into two lists of a state dict: the stack's
+    # charges beside the lists' pass the budget during the second list's
+    # pushes, the lists' alone stay well inside it.
+    def listed(key: bytes, count: int) -> bytes:
+        return b"X" + struct.pack("<I", len(key)) + key + b"](" + b"h\x00" * count + b"es"
+    zip_with(os.path.join(hostile, "listed-pushes.bin"),
+             [("archive/data.pkl", b"\x80\x02}X\x0a\x00\x00\x00state_dict}X\x01\x00\x00\x00nNq\x00s"
+               + listed(b"a", 1258291) + listed(b"b", 786432) + b"s.")])
+    # 817889 memo entries of one value, five bytes each: within the pickle
+    # cap, beyond the budget.
+    zip_with(os.path.join(hostile, "memo-entries.bin"),
+             [("archive/data.pkl", b"\x80\x02}X\x0a\x00\x00\x00state_dict}X\x01\x00\x00\x00kN"
+               + b"".join(b"r" + struct.pack("<I", i) for i in range(817889)) + b"ss.")])
     # Four million values, each a few hundred bytes once built.
     zip_with(os.path.join(hostile, "values.bin"), [("archive/data.pkl", b"\x80\x02" + b"N" * ((4 << 20) - 8) + b".")])
 

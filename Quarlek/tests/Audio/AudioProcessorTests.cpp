@@ -9,6 +9,7 @@
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/AudioFormatConverter.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
+#include "Platform/Audio/Testing/SamplePlaceRows.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Files/TemporaryFolder.h"
@@ -236,6 +237,24 @@ TEST_F(AudioProcessorTest, TheSampleSourceHoldsTheArraysSamplesBitForBit)
     std::ofstream(corrupt) << "These are meeting notes, not audio.\n";
     EXPECT_THROW(AudioProcessor::loadAudioAsSampleSource(corrupt, AudioInputConfig::SumChannels{}), platform::AudioFileError);
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << "a failed load leaves no file";
+}
+
+TEST_F(AudioProcessorTest, TheSamplesGoToTheTemporaryFolderElseTheCacheFolderElseMemoryConvertedOnce)
+{
+    // 3 s at 16 kHz: 192 kB of samples.
+    const auto path = write("tones.wav", stereoTones(3.0));
+    const auto expected = AudioProcessor::loadAudioAsFloatArray(path, AudioInputConfig::SumChannels{});
+    ASSERT_EQ(expected.size(), 48000u);
+    platform::TemporaryFolder places;
+    for (const auto& row : platform::testsupport::samplePlaceRows(places.path())) {
+        const platform::testsupport::ScopedEnvironment tmp("TMPDIR", row.tmpdir.string());
+        const platform::testsupport::ScopedEnvironment cache("XDG_CACHE_HOME", row.cacheHome.string());
+        lines.clear();
+        platform::testsupport::expectSamplesKeptAsTheRowSays(
+            row, [&] { return AudioProcessor::loadAudioAsSampleSource(path, AudioInputConfig::SumChannels{}); }, expected);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& line) { return line.starts_with("Audio buffer"); }), 1)
+            << row.name << ": converted once";
+    }
 }
 
 TEST_F(AudioProcessorTest, PiecesLoadedSideBySideAreThePiecesLoadedOneAfterAnother)

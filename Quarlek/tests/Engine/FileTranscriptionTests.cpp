@@ -6,6 +6,7 @@
 #include "Quarlek/Testing/TinyModelFolder.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Audio/SampleStore.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <vector>
 
 using namespace quarlek;
 using namespace quarlek::testsupport;
@@ -145,11 +148,17 @@ TEST(FileTranscription, AFileIsTranscribedWindowForWindowAsItsSamplesAre)
         EXPECT_EQ(fromFile[0]->segments.get(), fromSamples[0]->segments.get());
         EXPECT_EQ(fromFile[0]->timings.get().inputAudioSeconds, fromSamples[0]->timings.get().inputAudioSeconds);
 
-        // Without a temporary folder the samples are held in memory, to the same result.
+        // With neither the temporary nor the cache folder to take them the
+        // samples are held in memory, to the same result, and that is told.
         const platform::testsupport::ScopedEnvironment nowhere("TMPDIR", (temporary.path() / "absent").string());
+        const platform::testsupport::ScopedEnvironment noCache("XDG_CACHE_HOME", file.string());
+        std::vector<std::string> heard;
+        const platform::ScopedSampleNotices notices([&](const std::string& line) { heard.push_back(line); });
         const auto inMemory = engine->transcribe(file.string(), c.options);
         ASSERT_EQ(inMemory.size(), 1u);
         EXPECT_EQ(inMemory[0]->segments.get(), fromSamples[0]->segments.get());
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_TRUE(heard[0].starts_with("The decoded audio is held in memory (")) << heard[0];
         recorder->takeWindows();
     }
 }

@@ -4,6 +4,7 @@
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
+#include "Platform/Audio/Testing/SamplePlaceRows.h"
 #include "Platform/Audio/Testing/SampleSourceRules.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
@@ -13,11 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <numeric>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,29 +154,30 @@ TEST(AudioSourceFactory, FailuresLeaveNoFileBehind)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[ERROR] [ZerrantAudio.AudioSourceFactory] Streaming audio"),
         std::string::npos);
     EXPECT_TRUE(isEmptyFolder(temporary.path()));
+}
 
-    // A write that fails half-way (the file size limit) removes the partial file.
-    platform::writeAudioFile(media.path() / "long.wav", signals::tone(300, 2.0, 16000), {"pcm_s16le", 0, ""});
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 8192;
-    setrlimit(RLIMIT_FSIZE, &small);
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(AudioSourceFactory().makeDiskBackedSource(media.path() / "long.wav", 16000), AudioSourceError);
-    testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-    EXPECT_TRUE(isEmptyFolder(temporary.path()));
-
-    ScopedEnvironment missing("TMPDIR", (temporary.path() / "absent").string());
-    try {
-        AudioSourceFactory().makeDiskBackedSource(media.path() / "long.wav", 16000);
-        ADD_FAILURE() << "no temporary folder";
-    } catch (const AudioSourceError& error) {
-        EXPECT_TRUE(std::string(error.what()).starts_with("Processing failed: Failed to create temporary audio buffer at "))
-            << error.what();
+TEST(AudioSourceFactory, TheSamplesGoToTheTemporaryFolderElseTheCacheFolderElseMemory)
+{
+    TemporaryFolder media;
+    // 2 s at 16 kHz: 128 kB of samples.
+    const auto tone = media.path() / "long.wav";
+    platform::writeAudioFile(tone, signals::tone(300, 2.0, 16000), {"pcm_s16le", 0, ""});
+    std::vector<float> expected;
+    {
+        ScopedEnvironment tmp("TMPDIR", media.path().string());
+        auto reference = AudioSourceFactory().makeDiskBackedSource(tone, 16000).first;
+        expected.resize(size_t(reference.sampleCount()));
+        reference.copySamples(expected.data(), 0, reference.sampleCount());
+    }
+    ASSERT_EQ(expected.size(), 32000u);
+    TemporaryFolder places;
+    for (const auto& row : platform::testsupport::samplePlaceRows(places.path())) {
+        const platform::testsupport::ScopedEnvironment tmp("TMPDIR", row.tmpdir.string());
+        const platform::testsupport::ScopedEnvironment cache("XDG_CACHE_HOME", row.cacheHome.string());
+        testing::internal::CaptureStderr();
+        platform::testsupport::expectSamplesKeptAsTheRowSays(
+            row, [&] { return AudioSourceFactory().makeDiskBackedSource(tone, 16000).first; }, expected);
+        testing::internal::GetCapturedStderr();
     }
 }
 
