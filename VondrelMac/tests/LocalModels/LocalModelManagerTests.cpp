@@ -296,7 +296,8 @@ TEST_F(ModelManagerTest, ActivationNeedsTheModelFileAndAsksTheApplicationToStart
     EXPECT_EQ(manager->downloadState("gemma-2-9b-q4"), ModelDownloadState::loading()) << "a model still loading keeps its state";
     EXPECT_EQ(manager->downloadState("mistral-7b-q4"), ModelDownloadState::loading());
     EXPECT_EQ(manager->activeModelID(), "mistral-7b-q4");
-    EXPECT_EQ(savedState(), (SavedModelState{{"gemma-2-9b-q4", "mistral-7b-q4", "phi-4-q4"}, "mistral-7b-q4"}));
+    // A model still starting is not started again at the next launch.
+    EXPECT_EQ(savedState(), (SavedModelState{{"gemma-2-9b-q4", "mistral-7b-q4", "phi-4-q4"}, std::nullopt}));
     EXPECT_EQ(activations, (std::vector<QVariantMap>{{{"modelID", "phi-4-q4"}}, {{"modelID", "gemma-2-9b-q4"}}, {{"modelID", "mistral-7b-q4"}}}));
 
     manager->deleteModel("mistral-7b-q4");
@@ -309,7 +310,7 @@ TEST_F(ModelManagerTest, ActivationNeedsTheModelFileAndAsksTheApplicationToStart
     manager->setActiveModelID("phi-4-q4");
     manager->setDownloadState("phi-4-q4", ModelDownloadState::notDownloaded());
     EXPECT_EQ(savedState(), (SavedModelState{{"gemma-2-9b-q4", "phi-4-q4"}, std::nullopt}));
-    manager->markDownloaded("phi-4-q4");
+    manager->markActive("phi-4-q4");
     EXPECT_EQ(savedState(), (SavedModelState{{"gemma-2-9b-q4", "phi-4-q4"}, "phi-4-q4"}));
 }
 
