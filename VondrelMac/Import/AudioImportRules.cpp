@@ -149,16 +149,19 @@ fs::path placeStagedCopy(const fs::path& staged, const fs::path& source, const f
     return target;
 }
 
+double audioFileDuration(const fs::path& file)
+{
+    try {
+        return platform::AudioFile(file).duration();
+    } catch (const std::exception&) {
+        // Not audio after all: no length.
+        return 0;
+    }
+}
+
 std::string audioFileDurationLabel(const fs::path& file)
 {
-    double seconds = 0;
-    try {
-        platform::AudioFile audio(file);
-        seconds = audio.duration();
-    } catch (const std::exception&) {
-        // Not audio after all: listed with no length.
-    }
-    return formatDuration(static_cast<int64_t>(seconds));
+    return formatDuration(static_cast<int64_t>(audioFileDuration(file)));
 }
 
 std::vector<fs::path> findAudioFiles(const fs::path& folder)

@@ -47,8 +47,9 @@ void removeStagedCopies(const std::filesystem::path& folder);
 // be read. Candidates that are missing or unreadable do not match.
 std::optional<size_t> sameContentsAs(const std::filesystem::path& file, const std::vector<std::filesystem::path>& candidates);
 
-// formatDuration of the file's length in whole seconds; 0 s when it cannot be
-// read as audio.
+// The file's length in seconds; 0 when it cannot be read as audio.
+double audioFileDuration(const std::filesystem::path& file);
+// formatDuration of that length in whole seconds.
 std::string audioFileDurationLabel(const std::filesystem::path& file);
 
 // Every supported audio file in the folder and its subfolders, in natural
