@@ -27,22 +27,6 @@ bool isHidden(const fs::path& entry)
     return entry.filename().string().starts_with('.');
 }
 
-// Each word's first character upper case and the rest lower case; words end
-// at spaces, tabs and line breaks.
-std::string capitalisedWords(const std::string& text)
-{
-    std::string result;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find_first_of(" \t\n\r", start), text.size());
-        result += platform::uppercasingFirstLetter(platform::lowercased(std::string_view(text).substr(start, end - start)));
-        if (end < text.size())
-            result += text[end];
-        start = end + 1;
-    }
-    return result;
-}
-
 bool sameBytes(const fs::path& a, const fs::path& b)
 {
     std::ifstream first(a, std::ios::binary);
@@ -89,9 +73,11 @@ bool isSupportedAudioFile(const fs::path& file)
 std::string importedRecordingTitle(const std::string& fileName)
 {
     static const auto extension = *platform::Regex::compile("\\.[^.]+$");
-    static const auto separators = *platform::Regex::compile("[-_]");
-    const std::string words = separators.replaceAll(extension.replaceAll(fileName, ""), " ");
-    const std::string title = capitalisedWords(platform::trimmingHorizontalWhitespace(words));
+    std::string words = extension.replaceAll(fileName, "");
+    // Underscores stand for spaces in file names; a dash is the name's own
+    // ("check-in", a date), and so is its letter case.
+    std::replace(words.begin(), words.end(), '_', ' ');
+    const std::string title = platform::trimmingHorizontalWhitespace(words);
     return title.empty() ? "Imported Recording" : title;
 }
 

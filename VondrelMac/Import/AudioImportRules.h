@@ -17,9 +17,9 @@ namespace vondrel {
 // audio extensions that drops and folder imports accept.
 bool isSupportedAudioFile(const std::filesystem::path& file);
 
-// The entry title for a source file name: extension dropped, dashes and
-// underscores as spaces, each word capitalised; "Imported Recording" when
-// nothing is left.
+// The entry title for a source file name: the name as it is, with its
+// extension dropped, underscores as spaces and spaces and tabs trimmed at
+// both ends; "Imported Recording" when nothing is left.
 std::string importedRecordingTitle(const std::string& fileName);
 
 // Copies a file's bytes to a new file; throws std::filesystem::filesystem_error.
