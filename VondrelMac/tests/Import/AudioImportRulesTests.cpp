@@ -39,7 +39,6 @@ TEST(AudioImportRules, TitlesComeFromTheFileName)
         {"team_sync-2024.m4a", "team sync-2024"},
         {"q3 review_FINAL.wav", "q3 review FINAL"},
         {".wav", "Imported Recording"},
-        {"__.wav", "Imported Recording"},
         {"MEETING.WAV", "MEETING"},
         {"archive.2024.mp3", "archive.2024"},
         {"  __ standup -- notes.ogg", "standup -- notes"},

@@ -146,7 +146,7 @@ TEST_F(AppStateSpeakers, TheModelsCountAsHeardOnlyWhenTheyMadeTheSpeakers)
         diarizer->turns = {{0, 20, 3}};
         diarizer->failure.reset();
         identify(threeSegments);
-        ASSERT_TRUE(state->processing().speakerModelsHeard());
+        EXPECT_TRUE(state->processing().speakerModelsHeard());
         diarizer->failure = c.failure;
         identify(threeSegments);
         EXPECT_TRUE(state->processing().zerrantDiarizerReady());
