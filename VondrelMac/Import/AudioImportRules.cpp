@@ -27,22 +27,6 @@ bool isHidden(const fs::path& entry)
     return entry.filename().string().starts_with('.');
 }
 
-// Each word's first character upper case and the rest lower case; words end
-// at spaces, tabs and line breaks.
-std::string capitalisedWords(const std::string& text)
-{
-    std::string result;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find_first_of(" \t\n\r", start), text.size());
-        result += platform::uppercasingFirstLetter(platform::lowercased(std::string_view(text).substr(start, end - start)));
-        if (end < text.size())
-            result += text[end];
-        start = end + 1;
-    }
-    return result;
-}
-
 bool sameBytes(const fs::path& a, const fs::path& b)
 {
     std::ifstream first(a, std::ios::binary);
@@ -89,9 +73,11 @@ bool isSupportedAudioFile(const fs::path& file)
 std::string importedRecordingTitle(const std::string& fileName)
 {
     static const auto extension = *platform::Regex::compile("\\.[^.]+$");
-    static const auto separators = *platform::Regex::compile("[-_]");
-    const std::string words = separators.replaceAll(extension.replaceAll(fileName, ""), " ");
-    const std::string title = capitalisedWords(platform::trimmingHorizontalWhitespace(words));
+    std::string words = extension.replaceAll(fileName, "");
+    // Underscores stand for spaces in file names; a dash is the name's own
+    // ("check-in", a date), and so is its letter case.
+    std::replace(words.begin(), words.end(), '_', ' ');
+    const std::string title = platform::trimmingHorizontalWhitespace(words);
     return title.empty() ? "Imported Recording" : title;
 }
 
@@ -149,16 +135,19 @@ fs::path placeStagedCopy(const fs::path& staged, const fs::path& source, const f
     return target;
 }
 
+double audioFileDuration(const fs::path& file)
+{
+    try {
+        return platform::AudioFile(file).duration();
+    } catch (const std::exception&) {
+        // Not audio after all: no length.
+        return 0;
+    }
+}
+
 std::string audioFileDurationLabel(const fs::path& file)
 {
-    double seconds = 0;
-    try {
-        platform::AudioFile audio(file);
-        seconds = audio.duration();
-    } catch (const std::exception&) {
-        // Not audio after all: listed with no length.
-    }
-    return formatDuration(static_cast<int64_t>(seconds));
+    return formatDuration(static_cast<int64_t>(audioFileDuration(file)));
 }
 
 std::vector<fs::path> findAudioFiles(const fs::path& folder)

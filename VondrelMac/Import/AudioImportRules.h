@@ -17,9 +17,9 @@ namespace vondrel {
 // audio extensions that drops and folder imports accept.
 bool isSupportedAudioFile(const std::filesystem::path& file);
 
-// The entry title for a source file name: extension dropped, dashes and
-// underscores as spaces, each word capitalised; "Imported Recording" when
-// nothing is left.
+// The entry title for a source file name: the name as it is, with its
+// extension dropped, underscores as spaces and spaces and tabs trimmed at
+// both ends; "Imported Recording" when nothing is left.
 std::string importedRecordingTitle(const std::string& fileName);
 
 // Copies a file's bytes to a new file; throws std::filesystem::filesystem_error.
@@ -47,8 +47,9 @@ void removeStagedCopies(const std::filesystem::path& folder);
 // be read. Candidates that are missing or unreadable do not match.
 std::optional<size_t> sameContentsAs(const std::filesystem::path& file, const std::vector<std::filesystem::path>& candidates);
 
-// formatDuration of the file's length in whole seconds; 0 s when it cannot be
-// read as audio.
+// The file's length in seconds; 0 when it cannot be read as audio.
+double audioFileDuration(const std::filesystem::path& file);
+// formatDuration of that length in whole seconds.
 std::string audioFileDurationLabel(const std::filesystem::path& file);
 
 // Every supported audio file in the folder and its subfolders, in natural

@@ -232,6 +232,11 @@ void ProcessingArea::setZerrantDiarizerFailed(bool value)
     emit speakerModelsFailureChanged();
 }
 
+void ProcessingArea::setSpeakerModelsHeard(bool value)
+{
+    assign(this, speakerModelsHeard_, value, &ProcessingArea::speakerModelsHeardChanged);
+}
+
 void ProcessingArea::noteSpeakerModels(std::optional<std::string> failure)
 {
     setZerrantDiarizerReady(!failure);

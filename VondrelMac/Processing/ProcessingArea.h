@@ -80,6 +80,9 @@ class ProcessingArea : public QObject {
     Q_PROPERTY(QVariantMap transcriptionFailures READ transcriptionFailures NOTIFY transcriptionFailuresChanged)
     Q_PROPERTY(bool zerrantDiarizerReady READ zerrantDiarizerReady NOTIFY zerrantDiarizerReadyChanged)
     Q_PROPERTY(bool zerrantDiarizerFailed READ zerrantDiarizerFailed NOTIFY zerrantDiarizerFailedChanged)
+    // The last speaker identification of this run was the models' own, not
+    // basic detection standing in for them.
+    Q_PROPERTY(bool speakerModelsHeard READ speakerModelsHeard NOTIFY speakerModelsHeardChanged)
     // Why the speaker models last failed to load, in this run or an earlier
     // one; empty once they load.
     Q_PROPERTY(QString speakerModelsFailure READ speakerModelsFailureText NOTIFY speakerModelsFailureChanged)
@@ -171,6 +174,8 @@ public:
     // Its models failed to prepare: the basic diarizer serves for the rest of the process.
     bool zerrantDiarizerFailed() const { return zerrantDiarizerFailed_; }
     void setZerrantDiarizerFailed(bool value);
+    bool speakerModelsHeard() const { return speakerModelsHeard_; }
+    void setSpeakerModelsHeard(bool value);
     const std::optional<std::string>& speakerModelsFailure() const { return speakerModelsFailure_; }
     static QString speakerModelsRepository();
     QString speakerModelsFailureText() const { return QString::fromStdString(speakerModelsFailure_.value_or("")); }
@@ -344,6 +349,7 @@ signals:
     void batchQueueChanged();
     void zerrantDiarizerReadyChanged();
     void zerrantDiarizerFailedChanged();
+    void speakerModelsHeardChanged();
     void speakerModelsFailureChanged();
     void speakerModelsLoadingChanged();
     // A recording's notes failure was kept or cleared.
@@ -525,6 +531,7 @@ private:
     std::shared_ptr<DiarizationEngine> diarizationEngine_;
     bool zerrantDiarizerReady_ = false;
     bool zerrantDiarizerFailed_ = false;
+    bool speakerModelsHeard_ = false;
     std::optional<std::string> speakerModelsFailure_;
     bool speakerModelsLoading_ = false;
 

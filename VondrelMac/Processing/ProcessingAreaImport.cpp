@@ -166,7 +166,7 @@ private:
 void ProcessingArea::importAudioFile()
 {
     const auto files = services_.environment.openPanel->chooseAll(
-        {"Import Audio Recording", "Choose an audio file to transcribe and summarize", false, true});
+        {"Import Audio Recordings", "Choose audio files to transcribe and summarize", false, true});
     // Several files are imported as a drop of them is.
     if (files.size() == 1)
         importAudioFile(files.front());

@@ -1,4 +1,5 @@
 #include "VondrelMac/Processing/ProcessingArea.h"
+#include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
@@ -171,6 +172,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start,
         auto numbers = NaiveDiarizer::diarize(fileURL, segments);
         if (basic)
             *basic = true;
+        deliver(job, {std::nullopt, [this] { setSpeakerModelsHeard(false); }});
         return numbers;
     };
     if (start.failed)
@@ -184,7 +186,8 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start,
             preparing = false;
             deliver(job, {std::nullopt, [this] { noteSpeakerModels(std::nullopt); }});
         }
-        const double audioLength = segments.empty() ? 0 : segments.back().end;
+        // The file's own length: a transcript may end early or hold nothing.
+        const double audioLength = std::max(audioFileDuration(fileURL), segments.empty() ? 0 : segments.back().end);
         status(formatted("Identifying speakers (%.0fs of audio)…", audioLength));
 
         auto race = std::make_shared<DiarizationRace>();
@@ -230,6 +233,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start,
                 DiarizationError::inferenceFailed("Diarization timed out after " + std::to_string(minutes) + " minutes")));
         });
         const auto turns = race->outcome();
+        deliver(job, {std::nullopt, [this] { setSpeakerModelsHeard(true); }});
         return SpeakerAssignment::assignSpeakers(turns, segments);
     } catch (const platform::CancellationError&) {
         throw;

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,8 @@ namespace vondrel {
 namespace {
 
 constexpr double kTwipsPerPoint = 20;
+// The most a bullet hangs out of its item's indent, in points.
+constexpr double kBulletRoom = 14;
 
 long twips(double points)
 {
@@ -76,6 +79,21 @@ void appendEscaped(std::string& out, const QString& text)
     }
 }
 
+// The mark the layout draws before a bulleted item, which is no text of
+// the block; empty for a numbered item, whose number is its text.
+QString bulletOf(const QTextBlock& block)
+{
+    const QTextList* list = block.textList();
+    if (!list)
+        return {};
+    switch (list->format().style()) {
+    case QTextListFormat::ListDisc: return QStringLiteral("\u2022");
+    case QTextListFormat::ListCircle: return QStringLiteral("\u25E6");
+    case QTextListFormat::ListSquare: return QStringLiteral("\u25AA");
+    default: return {};
+    }
+}
+
 } // namespace
 
 std::string RtfWriter::write(const QTextDocument& document)
@@ -92,12 +110,28 @@ std::string RtfWriter::write(const QTextDocument& document)
         // before the next; word processors add the two.
         const double before = std::max(0.0, format.topMargin() - previousAfter);
         previousAfter = format.bottomMargin();
-        body += "\\pard\\li" + std::to_string(twips(format.leftMargin())) + "\\fi" + std::to_string(twips(format.textIndent()))
+        const QString bullet = bulletOf(block);
+        // A bullet hangs in the item's indent, as the layout draws it.
+        const double indent = bullet.isEmpty() ? format.textIndent() : -std::min(format.leftMargin(), kBulletRoom);
+        body += "\\pard\\li" + std::to_string(twips(format.leftMargin())) + "\\fi" + std::to_string(twips(indent))
             + "\\sb" + std::to_string(twips(before)) + "\\sa" + std::to_string(twips(format.bottomMargin()));
+        if (!bullet.isEmpty())
+            body += "\\tx" + std::to_string(twips(format.leftMargin()));
+        for (const auto& tab : format.tabPositions())
+            body += "\\tx" + std::to_string(twips(tab.position));
+        if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            body += "\\brdrb\\brdrs\\brdrw10\\brsp20";
+        if (format.background().style() != Qt::NoBrush)
+            body += "\\cbpat" + std::to_string(indexIn(colours, format.background().color()));
         // An empty paragraph keeps its size: the line's height comes from it.
         const QFont blockFont = block.charFormat().font();
         body += "\\f" + std::to_string(indexIn(fonts, fontEntry(blockFont))) + "\\fs"
             + std::to_string(std::lround(2 * pointSizeOf(blockFont))) + " ";
+        if (!bullet.isEmpty()) {
+            body += "{\\cf" + std::to_string(indexIn(colours, block.charFormat().foreground().color())) + " ";
+            appendEscaped(body, bullet + u'\t');
+            body += '}';
+        }
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();
             const QTextCharFormat run = piece.charFormat();
@@ -108,6 +142,10 @@ std::string RtfWriter::write(const QTextDocument& document)
                 body += "\\b";
             if (font.italic())
                 body += "\\i";
+            if (font.strikeOut())
+                body += "\\strike";
+            if (font.underline())
+                body += "\\ul";
             if (run.foreground().style() != Qt::NoBrush)
                 body += "\\cf" + std::to_string(indexIn(colours, run.foreground().color()));
             if (run.background().style() != Qt::NoBrush) {

@@ -9,17 +9,14 @@ class QTextDocument;
 namespace vondrel {
 
 // A meeting's AI summary as the share menu renders it for PDF, print, RTF
-// and image: the title as a 24-point bold heading, then the summary's
-// Markdown line by line ("## " and "### " headings, "- " bullets, numbered
-// items, empty lines) with bold, italic and code spans inside each line.
-// Only those forms are read; "#", "####", "* " and "+ " lines stay ordinary
-// paragraphs with their markers.
+// and image: the title as a 24-point bold heading, then the summary read as
+// the notes are everywhere else (setFormattedMarkdown): headings of every
+// level, bulleted lists whatever their marker, numbered lists, rules, quotes,
+// code and emphasis, with their marks gone.
 //
 // The document is laid out in points: it has no paint device of its own and
 // its fonts are sized in pixels that stand for points, so one layout serves
-// a PDF, a printer and a 2x image, each drawn at its own scale. A block's
-// top margin is its spacing before plus the previous block's spacing after,
-// since the layout keeps only the larger of two neighbouring margins.
+// a PDF, a printer and a 2x image, each drawn at its own scale.
 class SummaryDocument {
 public:
     // The white margin around the text on every side.

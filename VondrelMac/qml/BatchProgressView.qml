@@ -144,50 +144,79 @@ Rectangle {
                         radius: 6
                         color: look.running ? panel.deepFill : "transparent"
 
-                        RowLayout {
+                        // A status that would crowd the file name out (a
+                        // long reason) goes on a line of its own below it,
+                        // wrapped, so that both show whole.
+                        readonly property bool statusBelow: statusMetrics.advanceWidth > row.width / 2
+                        TextMetrics {
+                            id: statusMetrics
+                            font: statusText.font
+                            text: line.look.text
+                        }
+
+                        Item {
                             id: row
                             x: 8
                             width: parent.width - 16
                             anchors.verticalCenter: parent.verticalCenter
-                            spacing: 10
-                            Item {
-                                implicitWidth: 16
-                                implicitHeight: 12
-                                SymbolIcon {
-                                    objectName: "statusIcon"
-                                    anchors.centerIn: parent
-                                    width: 12
-                                    height: 12
-                                    name: line.look.symbol
-                                    color: line.look.color
+                            implicitHeight: line.statusBelow ? top.implicitHeight + 2 + statusText.implicitHeight
+                                                             : top.implicitHeight
+                            RowLayout {
+                                id: top
+                                width: parent.width
+                                spacing: 10
+                                Item {
+                                    implicitWidth: 16
+                                    implicitHeight: 12
+                                    SymbolIcon {
+                                        objectName: "statusIcon"
+                                        anchors.centerIn: parent
+                                        width: 12
+                                        height: 12
+                                        name: line.look.symbol
+                                        color: line.look.color
+                                    }
+                                }
+                                Text {
+                                    id: nameText
+                                    objectName: "fileName"
+                                    Layout.fillWidth: true
+                                    text: line.fileName
+                                    textFormat: Text.PlainText
+                                    maximumLineCount: 1
+                                    elide: Text.ElideMiddle
+                                    font: VondrelFonts.sans(12, Font.Normal, 1)
+                                    color: panel.isDark ? VondrelColors.nightInk : VondrelColors.ink
+                                }
+                                Item {
+                                    visible: line.look.running
+                                    implicitWidth: 16
+                                    implicitHeight: 16
+                                    Spinner {
+                                        objectName: "lineSpinner"
+                                        anchors.centerIn: parent
+                                        width: 8
+                                        height: 8
+                                        color: line.look.color
+                                    }
+                                }
+                                // Where the status stands when it fits beside the name.
+                                Item {
+                                    id: statusSlot
+                                    visible: !line.statusBelow
+                                    implicitWidth: Math.ceil(statusMetrics.advanceWidth)
+                                    implicitHeight: statusText.implicitHeight
                                 }
                             }
                             Text {
-                                objectName: "fileName"
-                                Layout.fillWidth: true
-                                text: line.fileName
-                                textFormat: Text.PlainText
-                                maximumLineCount: 1
-                                elide: Text.ElideMiddle
-                                font: VondrelFonts.sans(12, Font.Normal, 1)
-                                color: panel.isDark ? VondrelColors.nightInk : VondrelColors.ink
-                            }
-                            Item {
-                                visible: line.look.running
-                                implicitWidth: 16
-                                implicitHeight: 16
-                                Spinner {
-                                    objectName: "lineSpinner"
-                                    anchors.centerIn: parent
-                                    width: 8
-                                    height: 8
-                                    color: line.look.color
-                                }
-                            }
-                            Text {
+                                id: statusText
                                 objectName: "statusText"
+                                x: line.statusBelow ? nameText.x : statusSlot.x
+                                y: line.statusBelow ? top.height + 2 : statusSlot.y
+                                width: line.statusBelow ? row.width - nameText.x : statusSlot.width
                                 text: line.look.text
                                 textFormat: Text.PlainText
+                                wrapMode: line.statusBelow ? Text.Wrap : Text.NoWrap
                                 font: VondrelFonts.mono(11, 1)
                                 color: line.look.color
                             }

@@ -190,7 +190,11 @@ FocusScope {
                                     focusPolicy: Qt.StrongFocus
                                     Accessible.role: Accessible.Button
                                     Accessible.name: "Forget " + entry.modelData.name
-                                    onClicked: AppState.library.removeLearnedSpeaker(entry.index)
+                                    // Only asks; the confirmation below forgets.
+                                    onClicked: {
+                                        deleteSpeakerAlert.speakerName = entry.modelData.name
+                                        deleteSpeakerAlert.position = entry.index // opens it
+                                    }
                                     contentItem: Item {
                                         SymbolIcon {
                                             anchors.centerIn: parent
@@ -249,5 +253,29 @@ FocusScope {
                 }
             }
         }
+    }
+
+    // Names the speaker and says what stays; Return keeps it.
+    AlertDialog {
+        id: deleteSpeakerAlert
+        objectName: "deleteSpeakerAlert"
+        property int position: -1
+        property string speakerName
+        theme: view.theme
+        title: qsTr("Delete Speaker \u201C%1\u201D?").arg(speakerName)
+        message: qsTr("Vondrel stops offering this name; meetings that use it keep it.")
+        cancelText: qsTr("Cancel")
+        acceptText: qsTr("Delete Speaker")
+        isDestructive: true
+        shown: position >= 0
+        onAcceptChosen: {
+            const at = position
+            position = -1
+            // The row asked about, unless the list changed under the alert.
+            if (at < view.speakers.length && view.speakers[at].name === speakerName)
+                AppState.library.removeLearnedSpeaker(at)
+        }
+        onCancelChosen: position = -1
+        onDismissed: position = -1
     }
 }

@@ -207,7 +207,8 @@ Item {
                 objectName: "liveEndButton"
                 x: parent.width - 28 - width
                 anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("End Meeting")
+                // The action's name wherever it is offered: sidebar, tray and menu.
+                text: qsTr("Stop Recording")
                 icon.name: "stop.fill"
                 color: VondrelColors.tomato
                 inkText: false

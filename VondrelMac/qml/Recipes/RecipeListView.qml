@@ -51,8 +51,10 @@ FocusScope {
         editingRecipe = AppState.knowledge.recipes.recipeWithID(recipeID)
     }
 
+    // Only asks; the confirmation below deletes.
     function deleteRecipe(recipeID: string) {
-        AppState.knowledge.deleteRecipe(recipeID)
+        deleteRecipeAlert.recipeName = AppState.knowledge.recipes.recipeWithID(recipeID).name ?? ""
+        deleteRecipeAlert.recipeID = recipeID // opens it
     }
 
     // Each copy resets the label 1.5 s after itself; a later copy does not
@@ -345,6 +347,28 @@ FocusScope {
             anchors.centerIn: parent
             onClicked: view.isCreatingNew = true
         }
+    }
+
+    // Names the recipe; Return keeps it.
+    AlertDialog {
+        id: deleteRecipeAlert
+        objectName: "deleteRecipeAlert"
+        property string recipeID
+        property string recipeName
+        theme: view.theme
+        title: qsTr("Delete Recipe \u201C%1\u201D?").arg(recipeName)
+        message: qsTr("The recipe goes from your recipes. This action cannot be undone.")
+        cancelText: qsTr("Cancel")
+        acceptText: qsTr("Delete Recipe")
+        isDestructive: true
+        shown: recipeID !== ""
+        onAcceptChosen: {
+            const id = recipeID
+            recipeID = ""
+            AppState.knowledge.deleteRecipe(id)
+        }
+        onCancelChosen: recipeID = ""
+        onDismissed: recipeID = ""
     }
 
     ModalSheet {

@@ -54,12 +54,15 @@ Column {
             openKeyEntry()
         AppState.sheets.settingsFocus = ""
     }
-    // Both speaker models are the diarizer's: prepared in this run, loading
-    // again, failed (in this run or the last try of an earlier one), or not
-    // loaded yet.
+    // Both speaker models are the diarizer's: active once they have loaded
+    // and made a meeting's speakers, loaded but last standing aside for
+    // basic detection (or not used yet), loading again, failed (in this run
+    // or the last try of an earlier one), or not loaded yet.
     readonly property string diarizerFailure: AppState.processing.speakerModelsFailure
     readonly property var diarizerStatus: AppState.processing.zerrantDiarizerReady
-        ? { icon: "checkmark.circle.fill", text: qsTr("Active"), color: VondrelColors.mint }
+        ? AppState.processing.speakerModelsHeard
+          ? { icon: "checkmark.circle.fill", text: qsTr("Active"), color: VondrelColors.mint }
+          : { icon: "checkmark.circle", text: qsTr("Loaded"), color: VondrelColors.mustard }
         : AppState.processing.speakerModelsLoading
           ? { icon: "arrow.down.circle", text: qsTr("Loading…"), color: VondrelColors.mustard }
           : AppState.processing.zerrantDiarizerFailed || diarizerFailure !== ""

@@ -34,14 +34,16 @@ std::vector<std::string> relative(const std::vector<fs::path>& files, const fs::
 TEST(AudioImportRules, TitlesComeFromTheFileName)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"team_sync-2024.m4a", "Team Sync 2024"},
-        {"q3 review_FINAL.wav", "Q3 Review Final"},
+        {"Client check-in 12.wav", "Client check-in 12"},
+        {"2024-05-01 standup.mp3", "2024-05-01 standup"},
+        {"team_sync-2024.m4a", "team sync-2024"},
+        {"q3 review_FINAL.wav", "q3 review FINAL"},
         {".wav", "Imported Recording"},
-        {"MEETING.WAV", "Meeting"},
-        {"archive.2024.mp3", "Archive.2024"},
-        {"  __ standup -- notes.ogg", "Standup    Notes"},
-        {"ünïcode_ÉCOLE.flac", "Ünïcode École"},
-        {"memo", "Memo"},
+        {"MEETING.WAV", "MEETING"},
+        {"archive.2024.mp3", "archive.2024"},
+        {"  __ standup -- notes.ogg", "standup -- notes"},
+        {"ünïcode_ÉCOLE.flac", "ünïcode ÉCOLE"},
+        {"memo", "memo"},
     };
     for (const auto& [name, title] : cases)
         EXPECT_EQ(importedRecordingTitle(name), title) << name;

@@ -176,7 +176,7 @@ TEST_F(BackgroundLoad, WhatIsMadeWhileTheLibraryLoadsIsKept)
             Ending::stopAfterTheLoad, with({"Weekly Sync"}), terms, speakers, folders},
         {"a recording started and stopped while the load runs", {Step::record, Step::stop}, Ending::none,
             with({"Weekly Sync"}), terms, speakers, folders},
-        {"a file imported while the load runs", {Step::import}, Ending::none, with({"Board Call"}), terms, speakers,
+        {"a file imported while the load runs", {Step::import}, Ending::none, with({"board-call"}), terms, speakers,
             folders},
         {"the live recording renamed while the load runs", {Step::record, Step::renameLive}, Ending::stopAfterTheLoad,
             with({"Renamed Sync"}), terms, speakers, folders},

@@ -113,7 +113,7 @@ TEST_F(ImportEndToEnd, AChosenFileADropOfTwoAndAFolderOfFiveAreTranscribedAndGiv
 
     state->processing().importAudioFile(tone(sources / "client_call.m4a", {"aac", 0, "ipod"}));
     ASSERT_TRUE(idle());
-    expectProcessed({"Client Call"});
+    expectProcessed({"client call"});
     EXPECT_EQ(state->library().activeRecordingID(), state->library().allRecordings().front().id);
 
     // The second file waits until the first has its notes: one notes
@@ -125,7 +125,7 @@ TEST_F(ImportEndToEnd, AChosenFileADropOfTwoAndAFolderOfFiveAreTranscribedAndGiv
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->library().notesByRecording().contains(standup); }, 60s));
     recogniser->release();
     ASSERT_TRUE(idle());
-    expectProcessed({"Standup", "Design Review"});
+    expectProcessed({"standup", "design-review"});
 
     const auto selected = state->library().activeRecordingID();
     tone(sources / "Batch" / "take 10.flac", {"flac", 0, "flac"});
@@ -146,7 +146,7 @@ TEST_F(ImportEndToEnd, AChosenFileADropOfTwoAndAFolderOfFiveAreTranscribedAndGiv
     EXPECT_TRUE(state->processing().isBatchFinished());
     EXPECT_TRUE(state->processing().showBatchProgress());
     EXPECT_EQ(state->library().activeRecordingID(), selected);
-    expectProcessed({"Take 1", "Take 2", "Take 3", "Take 4", "Take 10"});
+    expectProcessed({"take 1", "Take 2", "take 3", "take 4", "take 10"});
     std::vector<std::string> order;
     for (const auto& request : recogniser->requestsSoFar())
         order.push_back(request.file.filename().string());

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QUrl>
 #include <QUrlQuery>
@@ -38,11 +39,20 @@ public:
         jobs.push_back({title, document.textWidth(), document.toPlainText().toStdString()});
         if (failure)
             throw std::runtime_error(*failure);
+        if (pdfFile) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdfFile->string()));
+            DialogPrinter::setUp(printer);
+            DialogPrinter::printOn(printer, document, title);
+        }
         return true;
     }
 
     std::vector<Job> jobs;
     std::optional<std::string> failure;
+    // Where the printed pages go as a PDF, as a printer set to print to a file does.
+    std::optional<fs::path> pdfFile;
 };
 
 // A summary long enough for several Letter pages, with each form the
@@ -67,6 +77,25 @@ std::string rtfAsHtml(const fs::path& file)
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+std::string pdfText(const fs::path& file)
+{
+    std::string text;
+    for (const auto& page : readPdf(platform::readFile(file)).pages)
+        text += page.text + "\n";
+    return text;
+}
+
+// The words of unrtf's HTML rendering: its body without tags, each entity
+// one space.
+std::string rtfText(const fs::path& file)
+{
+    QString html = QString::fromStdString(rtfAsHtml(file));
+    html = html.mid(std::max<qsizetype>(0, html.indexOf(QStringLiteral("<body"))));
+    html.replace(QRegularExpression(QStringLiteral("<[^>]*>")), QString());
+    html.replace(QRegularExpression(QStringLiteral("&[^;\\s]+;")), QStringLiteral(" "));
+    return html.toStdString();
 }
 
 } // namespace
@@ -140,8 +169,8 @@ TEST_F(ShareExport, ThePDFHasLetterPagesWithTheRenderedSummary)
     const std::string& first = pdf.pages.front().text;
     EXPECT_TRUE(contains(first, "Caf\u00e9: Q3 / plan")) << first;
     EXPECT_TRUE(contains(first, "Decisions")) << first;
-    EXPECT_TRUE(contains(first, "\u2022")) << first;
     EXPECT_TRUE(contains(first, "Friday")) << first;
+    EXPECT_FALSE(contains(first, "- Ship")) << "the layout draws the bullet: " << first;
     EXPECT_FALSE(contains(first, "**")) << first;
     EXPECT_FALSE(contains(first, "## ")) << first;
     EXPECT_FALSE(contains(first, "typed notes stay home"));
@@ -159,10 +188,10 @@ TEST_F(ShareExport, TheRTFReadsBackWithItsTextAndStyles)
     EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
     for (const unsigned char c : rtf)
         ASSERT_LT(c, 0x80) << "RTF is written in ASCII";
-    // The heading's own spacing in twips: 16 points before, 6 after, which
-    // word processors add to the title's 20 after.
+    // Spacing in twips: the title's 20 points after; the heading's 12
+    // before fall within them, as in the layout, and 4 follow it.
     EXPECT_TRUE(contains(rtf, "\\pard\\li0\\fi0\\sb0\\sa400\\f0\\fs48 ")) << rtf;
-    EXPECT_TRUE(contains(rtf, "\\pard\\li0\\fi0\\sb320\\sa120")) << rtf;
+    EXPECT_TRUE(contains(rtf, "\\pard\\li0\\fi0\\sb0\\sa80")) << rtf;
 
     const std::string html = rtfAsHtml(folder / "summary.rtf");
     EXPECT_TRUE(contains(html, "<b><font color=\"#000000\">Bold words</font></b>")) << html;
@@ -180,6 +209,47 @@ TEST_F(ShareExport, TheRTFReadsBackWithItsTextAndStyles)
     EXPECT_TRUE(contains(html, "Braces {x} \\ back")) << html;
     EXPECT_FALSE(contains(html, "**"));
     EXPECT_FALSE(contains(html, "`"));
+}
+
+// Whatever way the notes mark a heading, an item, a rule or bold words,
+// PDF, print and RTF show the words without the marks.
+TEST_F(ShareExport, PrintedFormsShowTheNotesWithoutTheirMarks)
+{
+    const struct {
+        const char* notes;
+        const char* shown;
+        const char* mark;
+    } cases[] = {
+        {"# Overview of the week", "Overview of the week", "#"},
+        {"#### Deep detail", "Deep detail", "#"},
+        {"Underlined heading\n==================", "Underlined heading", "="},
+        {"* starred item", "starred item", "*"},
+        {"+ plus item", "plus item", "+"},
+        {"* **Owner** ships it", "Owner", "*"},
+        {"Intro\n\n---\n\nAfter the rule", "After the rule", "-"},
+        {"Intro\n\n***\n\nAfter the stars", "After the stars", "*"},
+        {"__Strong words__ here", "Strong words", "_"},
+    };
+    const fs::path pdfFile = folder / "summary.pdf";
+    const fs::path printed = folder / "printed.pdf";
+    const fs::path rtfFile = folder / "summary.rtf";
+    recordingPrinter->pdfFile = printed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notes);
+        auto state = stateWithSummary(c.notes);
+        panel->answer = pdfFile;
+        share(*state, "pdf");
+        share(*state, "print");
+        panel->answer = rtfFile;
+        share(*state, "rtf");
+        EXPECT_FALSE(state->sheets().alertMessage());
+        const std::vector<std::pair<const char*, std::string>> forms{
+            {"PDF", pdfText(pdfFile)}, {"print", pdfText(printed)}, {"RTF", rtfText(rtfFile)}};
+        for (const auto& [form, text] : forms) {
+            EXPECT_TRUE(contains(text, c.shown)) << form << ": " << text;
+            EXPECT_FALSE(contains(text, c.mark)) << form << ": " << text;
+        }
+    }
 }
 
 TEST_F(ShareExport, TheImageIsTwiceTheWidthOnWhiteWithTheTitleDrawn)
@@ -259,7 +329,7 @@ TEST_F(ShareExport, PrintHandsThePrinterThePageWideDocument)
     ASSERT_EQ(recordingPrinter->jobs.size(), 1u);
     EXPECT_EQ(recordingPrinter->jobs[0].title, meeting.title);
     EXPECT_EQ(recordingPrinter->jobs[0].width, 612);
-    EXPECT_EQ(recordingPrinter->jobs[0].text, meeting.title + "\nPlan\n\u2022  one");
+    EXPECT_EQ(recordingPrinter->jobs[0].text, meeting.title + "\nPlan\none");
     EXPECT_TRUE(panel->requests.empty());
     EXPECT_FALSE(state->sheets().alertMessage());
 }

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
 
 #include <optional>
 #include <string>
@@ -89,77 +90,67 @@ TEST(SummaryDocument, TheTitleComesFirstAsABoldHeading)
     EXPECT_EQ(document.document().documentMargin(), 36);
 }
 
-TEST(SummaryDocument, EachLineBecomesOneStyledParagraph)
+TEST(SummaryDocument, EveryFormOfTheNotesLosesItsMarks)
 {
     using Runs = std::vector<SummaryRun>;
-    const SummaryParagraph plain{0, 4, 0, 0};
-    const SummaryParagraph bullet{0, 3, 24, 12};
-    const SummaryParagraph nested{0, 3, 40, 28};
+    using Style = QTextListFormat::Style;
     struct Case {
-        const char* line;
+        const char* notes;
         Runs runs;
-        SummaryParagraph paragraph;
+        // The list the block is an item of, by its bullet; none: no list.
+        std::optional<Style> list = std::nullopt;
+        bool rule = false;
+        int block = 1;
     };
     const std::vector<Case> cases{
-        {"### Decisions", {{"Decisions", 15, QFont::DemiBold}}, {12, 4, 0, 0}},
-        {"  ### Indented heading  ", {{"Indented heading", 15, QFont::DemiBold}}, {12, 4, 0, 0}},
-        {"## Summary", {{"Summary", 18, QFont::Bold}}, {16, 6, 0, 0}},
-        {"#### Deep", {{"#### Deep"}}, plain},
-        {"# Top", {{"# Top"}}, plain},
-        {"###NoSpace", {{"###NoSpace"}}, plain},
-        {"- ship it", {{"\u2022  ship it"}}, bullet},
-        {" - one space", {{"\u2022  one space"}}, bullet},
-        {"  - two spaces", {{"\u25e6  two spaces"}}, nested},
-        {"\t- after a tab", {{"\u25e6  after a tab"}}, nested},
-        {"-no space", {{"-no space"}}, plain},
-        {"* starred", {{"* starred"}}, plain},
-        {"+ plus", {{"+ plus"}}, plain},
-        {"1.   three spaces", {{"1.   three spaces"}}, bullet},
-        {"12. twelfth", {{"12. twelfth"}}, bullet},
-        {"1.x", {{"1.x"}}, plain},
-        {"  plain words  ", {{"plain words"}}, plain},
+        {"# Top", {{"Top", 20, QFont::Bold}}},
+        {"#### Deep", {{"Deep", 13, QFont::Bold}}},
+        {"Underlined\n===", {{"Underlined", 20, QFont::Bold}}},
+        {"* starred", {{"starred"}}, QTextListFormat::ListDisc},
+        {"+ plus", {{"plus"}}, QTextListFormat::ListDisc},
+        {"- dash", {{"dash"}}, QTextListFormat::ListDisc},
+        {"- outer\n  - inner", {{"inner"}}, QTextListFormat::ListCircle, false, 2},
+        {"* **Owner** ships", {{"Owner", 13, QFont::Bold}, {" ships"}}, QTextListFormat::ListDisc},
+        {"__both__ ways", {{"both", 13, QFont::Bold}, {" ways"}}},
+        {"Before\n\n---\n\nAfter", {}, std::nullopt, true, 2},
+        {"***", {}, std::nullopt, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        const SummaryDocument document(c.line, "T", SummaryDocument::kPageWidth);
-        ASSERT_EQ(document.document().blockCount(), 2);
-        const QTextBlock block = blockAt(document, 1);
+        SCOPED_TRACE(c.notes);
+        const SummaryDocument document(c.notes, "T", SummaryDocument::kPageWidth);
+        const QTextBlock block = blockAt(document, c.block);
+        ASSERT_TRUE(block.isValid());
         EXPECT_EQ(runsOf(block), c.runs);
-        EXPECT_EQ(paragraphOf(block), c.paragraph);
-        EXPECT_EQ(block.charFormat().foreground().color(), QColor(Qt::black));
+        const QTextList* list = block.textList();
+        EXPECT_EQ(list ? std::optional(list->format().style()) : std::nullopt, c.list);
+        EXPECT_EQ(block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth), c.rule);
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            EXPECT_EQ(it.fragment().charFormat().foreground().color(), QColor(Qt::black));
     }
 }
 
-TEST(SummaryDocument, SpacingAfterAndBeforeAddUpInTheLayout)
+TEST(SummaryDocument, TheTitleKeepsItsSpaceAboveTheNotes)
 {
-    // Title (after 20), "## " (before 16, after 6), "### " (before 12), a bullet (before 0).
-    const SummaryDocument document("## Two\n### Three\n- four", "T", SummaryDocument::kPageWidth);
-    const auto* layout = document.document().documentLayout();
-    const auto gapAfter = [&](int index) {
-        const QTextBlock block = blockAt(document, index);
-        const QRectF rect = layout->blockBoundingRect(block);
-        return layout->blockBoundingRect(block.next()).top() - rect.bottom();
-    };
-    EXPECT_DOUBLE_EQ(gapAfter(0), 20 + 16);
-    EXPECT_DOUBLE_EQ(gapAfter(1), 6 + 12);
-    EXPECT_DOUBLE_EQ(gapAfter(2), 4 + 0);
+    for (const char* notes : {"## Two", "plain", "- item", "1. first"}) {
+        SCOPED_TRACE(notes);
+        const SummaryDocument document(notes, "T", SummaryDocument::kPageWidth);
+        const auto* layout = document.document().documentLayout();
+        const QTextBlock title = blockAt(document, 0);
+        EXPECT_EQ(title.textList(), nullptr);
+        EXPECT_GE(layout->blockBoundingRect(title.next()).top() - layout->blockBoundingRect(title).bottom(), 20);
+    }
 }
 
-TEST(SummaryDocument, EmptyLinesAreEightPointsWithoutAColour)
+TEST(SummaryDocument, BlankLinesOnlySeparateParagraphs)
 {
     const struct {
         const char* summary;
         int blocks;
-    } cases[] = {{"", 2}, {"a\n\nb", 4}, {"a\n \t \nb", 4}, {"\n", 3}};
+    } cases[] = {{"", 1}, {"a\n\nb", 3}, {"a\n \t \nb", 3}, {"\n", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.summary);
         const SummaryDocument document(c.summary, "T", SummaryDocument::kPageWidth);
-        ASSERT_EQ(document.document().blockCount(), c.blocks);
-        const QTextBlock empty = blockAt(document, c.blocks == 4 ? 2 : 1);
-        EXPECT_EQ(empty.text(), "");
-        EXPECT_EQ(empty.charFormat().font().pixelSize(), 8);
-        EXPECT_EQ(paragraphOf(empty), (SummaryParagraph{0, 2, 0, 0}));
-        EXPECT_EQ(empty.charFormat().foreground().style(), Qt::NoBrush);
+        EXPECT_EQ(document.document().blockCount(), c.blocks);
     }
 }
 
@@ -172,16 +163,15 @@ TEST(SummaryDocument, BoldItalicAndCodeSpansLoseTheirMarkers)
     } cases[] = {
         {"**Owner** is Ana", {{"Owner", 13, QFont::Bold}, {" is Ana"}}},
         {"an **unclosed pair", {{"an **unclosed pair"}}},
-        {"**a *b* c**", {{"a ", 13, QFont::Bold}, {"b", 13, QFont::Normal, true}, {" c", 13, QFont::Bold}}},
+        {"**a *b* c**", {{"a ", 13, QFont::Bold}, {"b", 13, QFont::Bold, true}, {" c", 13, QFont::Bold}}},
         {"*lean* and **bold**", {{"lean", 13, QFont::Normal, true}, {" and "}, {"bold", 13, QFont::Bold}}},
-        {"run `make test` now", {{"run "}, {"make test", 12, QFont::Normal, false, true}, {" now"}}},
-        {"### Ship `v2` *soon*", {{"Ship ", 15, QFont::DemiBold}, {"v2", 14, QFont::Normal, false, true}, {" ", 15, QFont::DemiBold},
-                                     {"soon", 15, QFont::DemiBold, true}}},
+        {"run `make test` now", {{"run "}, {"make test", 13, QFont::Normal, false, true}, {" now"}}},
+        {"### Ship `v2` *soon*", {{"Ship ", 15, QFont::Bold}, {"v2", 15, QFont::Bold, false, true}, {" ", 15, QFont::Bold},
+                                     {"soon", 15, QFont::Bold, true}}},
         {"## **Big**", {{"Big", 18, QFont::Bold}}},
-        {"- **Ana**: budget", {{"\u2022  "}, {"Ana", 13, QFont::Bold}, {": budget"}}},
-        {"`**not bold**`", {{"not bold", 12, QFont::Normal, false, true}}},
+        {"`**as typed**`", {{"**as typed**", 13, QFont::Normal, false, true}}},
         {"a ``", {{"a ``"}}},
-        {"2 * 3 * 4", {{"2 "}, {" 3 ", 13, QFont::Normal, true}, {" 4"}}},
+        {"2 * 3 * 4", {{"2 * 3 * 4"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -190,7 +180,7 @@ TEST(SummaryDocument, BoldItalicAndCodeSpansLoseTheirMarkers)
     }
 }
 
-TEST(SummaryDocument, CodeIsGreyOnLightGrey)
+TEST(SummaryDocument, CodeIsShadedLightGrey)
 {
     const SummaryDocument document("see `x` and *y*", "T", SummaryDocument::kPageWidth);
     const QTextBlock block = blockAt(document, 1);
@@ -201,10 +191,9 @@ TEST(SummaryDocument, CodeIsGreyOnLightGrey)
             format.background().style() == Qt::NoBrush ? std::nullopt : std::optional(format.background().color()));
     }
     const QColor black(Qt::black);
-    const auto grey = QColor::fromRgbF(0.2f, 0.2f, 0.2f);
     const auto shade = QColor::fromRgbF(0.93f, 0.93f, 0.93f);
     using Colours = std::pair<std::optional<QColor>, std::optional<QColor>>;
-    EXPECT_EQ(colours, (std::vector<Colours>{{black, std::nullopt}, {grey, shade}, {black, std::nullopt}, {black, std::nullopt}}));
+    EXPECT_EQ(colours, (std::vector<Colours>{{black, std::nullopt}, {black, shade}, {black, std::nullopt}, {black, std::nullopt}}));
 }
 
 TEST(SummaryDocument, TheHeightIsTheTextsOwnPlusEightyPoints)

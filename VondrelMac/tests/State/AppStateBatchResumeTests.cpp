@@ -71,7 +71,7 @@ TEST_F(AppStateBatchResume, ABatchCutShortGoesOnAtTheNextStartAndSaysSoOnce)
         // The meetings listed after it, sorted.
         std::vector<std::string> listed;
     };
-    const std::vector<std::string> all{"A", "B", "C", "D", "E"};
+    const std::vector<std::string> all{"a", "b", "c", "d", "e"};
     const std::string goesOnWithFour = "The folder import that was cut short goes on with the 4 files it had not finished.";
     const std::vector<Row> rows{
         {"quit after the first file", Moment::transcribingSecond, Ending::quit, std::nullopt, goesOnWithFour,
@@ -85,7 +85,7 @@ TEST_F(AppStateBatchResume, ABatchCutShortGoesOnAtTheNextStartAndSaysSoOnce)
         {"finished before the quit", Moment::finished, Ending::quit, std::nullopt, std::nullopt, {}, all},
         {"a queued file removed before the next start", Moment::transcribingSecond, Ending::quit, "d.wav",
             goesOnWithFour + " \u201Cd.wav\u201D is no longer where it was, so it cannot be imported.", {"b", "c", "e"},
-            {"A", "B", "C", "E"}},
+            {"a", "b", "c", "e"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

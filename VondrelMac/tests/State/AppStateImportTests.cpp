@@ -55,7 +55,7 @@ TEST_F(AppStateImport, TheSameFileAgainIsNotADuplicate)
         EXPECT_EQ(state->library().allRecordings().size(), 1U);
         EXPECT_EQ(state->library().activeRecordingID(), first);
         EXPECT_EQ(state->sheets().alertMessage(), "\u201C" + again.filename().string()
-            + "\u201D is already in your library as \u201CStandup\u201D, so it was not imported again.");
+            + "\u201D is already in your library as \u201Cstandup\u201D, so it was not imported again.");
         EXPECT_TRUE(state->sheets().alertIsNotice());
     }
 
@@ -63,9 +63,9 @@ TEST_F(AppStateImport, TheSameFileAgainIsNotADuplicate)
     state->sheets().setAlertMessage(std::nullopt);
     const auto other = audio(sources() / "retro.wav");
     state->processing().importDroppedFiles(std::vector<fs::path>{source, other});
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Retro", "Standup"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"retro", "standup"}));
     EXPECT_EQ(state->sheets().alertMessage(),
-        "\u201Cstandup.wav\u201D is already in your library as \u201CStandup\u201D, so it was not imported again.");
+        "\u201Cstandup.wav\u201D is already in your library as \u201Cstandup\u201D, so it was not imported again.");
     ASSERT_TRUE(idle());
     state->sheets().setAlertMessage(std::nullopt);
     state->processing().importDroppedFiles(std::vector<fs::path>{source, other});
@@ -92,8 +92,10 @@ TEST_F(AppStateImport, ImportAudioTakesSeveralFilesAtOnce)
     ASSERT_EQ(chooser->requests.size(), 1U);
     EXPECT_TRUE(chooser->requests[0].severalFiles);
     EXPECT_FALSE(chooser->requests[0].chooseFolder);
-    EXPECT_EQ(chooser->requests[0].title, "Import Audio Recording");
-    EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
+    // The words say that more than one may be chosen.
+    EXPECT_EQ(chooser->requests[0].title, "Import Audio Recordings");
+    EXPECT_EQ(chooser->requests[0].message, "Choose audio files to transcribe and summarize");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(state->library().activeRecordingID(), state->library().allRecordings().front().id);
     EXPECT_FALSE(state->sheets().alertMessage()) << "the file that is no audio is left out, as from a drop";
     ASSERT_TRUE(idle());
@@ -102,7 +104,7 @@ TEST_F(AppStateImport, ImportAudioTakesSeveralFilesAtOnce)
     // One file; then a cancel changes nothing.
     chooser->answers = {{audio(sources() / "c.wav")}};
     state->processing().importAudioFile();
-    EXPECT_EQ(titles().front(), "C");
+    EXPECT_EQ(titles().front(), "c");
     state->processing().importAudioFile();
     EXPECT_EQ(titles().size(), 3U);
     EXPECT_FALSE(state->sheets().alertMessage());
@@ -116,12 +118,12 @@ TEST_F(AppStateImport, AChosenFileOfEveryFormatIsCopiedListedSelectedAndGivenNot
         const char* title;
     };
     const Case cases[] = {
-        {"team_sync-2024.m4a", "Team Sync 2024"},
-        {"q3 review_FINAL.wav", "Q3 Review Final"},
-        {"MEETING.WAV", "Meeting"},
-        {"recording 5.mp3", "Recording 5"},
-        {"board.flac", "Board"},
-        {"standup.ogg", "Standup"},
+        {"team_sync-2024.m4a", "team sync-2024"},
+        {"q3 review_FINAL.wav", "q3 review FINAL"},
+        {"MEETING.WAV", "MEETING"},
+        {"Recording 5.mp3", "Recording 5"},
+        {"Client check-in 12.flac", "Client check-in 12"},
+        {"standup.ogg", "standup"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +178,7 @@ TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
         copies.insert(file);
     EXPECT_EQ(copies, (std::set<fs::path>{recordingsFolder() / "call.wav", recordingsFolder() / ("call-" + seconds + ".wav"),
                           recordingsFolder() / ("call-" + seconds + "-2.wav")}));
-    EXPECT_EQ(titles(), std::vector<std::string>(3, "Call"));
+    EXPECT_EQ(titles(), std::vector<std::string>(3, "call"));
     EXPECT_FALSE(state->sheets().alertMessage());
 
     state->processing().importAudioFile(sources() / "missing.wav");
@@ -201,7 +203,7 @@ TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
     state->processing().importDroppedFiles(QVariantList{QUrl::fromLocalFile(QString::fromStdString(a.string())),
         QString::fromStdString((sources() / "notes.txt").string()), QUrl::fromLocalFile(QString::fromStdString(b.string())).toString()});
     EXPECT_FALSE(state->sheets().alertMessage()) << "nothing said about the text file";
-    EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(state->library().activeRecordingID(), state->library().allRecordings().front().id) << "the last one dropped is selected";
     ASSERT_TRUE(idle());
     EXPECT_EQ(state->library().notesByRecording().size(), 2U);
@@ -214,7 +216,7 @@ TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
     const auto c = audio(sources() / "c.flac");
     state->processing().importDroppedFiles(std::vector<fs::path>{sources() / "gone.wav", c});
     EXPECT_EQ(state->sheets().alertMessage(), "Couldn't import gone.wav: No such file or directory");
-    EXPECT_EQ(titles().front(), "C") << "the others still come in";
+    EXPECT_EQ(titles().front(), "c") << "the others still come in";
     ASSERT_TRUE(idle());
 
     settings->setString("vondrel.recordingsStoragePath", (folder / "blocked" / "Recordings").string());
@@ -259,17 +261,17 @@ TEST_F(AppStateImport, AFolderImportedAgainListsOnlyWhatIsNew)
     state->processing().importAudioFolder(sources());
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->processing().isBatchFinished(); }));
     ASSERT_TRUE(idle());
-    EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"b", "a"}));
 
     audio(sources() / "c.wav");
     state->processing().importAudioFolder(sources());
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->processing().isBatchFinished(); }));
     ASSERT_TRUE(idle());
-    EXPECT_EQ(titles(), (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(statuses(), (std::vector<Status>{Status::error, Status::error, Status::done}));
     const auto& queue = state->processing().batchQueue();
-    EXPECT_EQ(queue[0].errorMessage, "Already in your library as \u201CA\u201D");
-    EXPECT_EQ(queue[1].errorMessage, "Already in your library as \u201CB\u201D");
+    EXPECT_EQ(queue[0].errorMessage, "Already in your library as \u201Ca\u201D");
+    EXPECT_EQ(queue[1].errorMessage, "Already in your library as \u201Cb\u201D");
     EXPECT_EQ(state->library().recordingURLByDisplay().size(), 3U) << "no second copy in the recordings folder";
 }
 
@@ -324,7 +326,7 @@ TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOr
         EXPECT_TRUE(fs::exists(state->library().recordingURLByDisplay().at(*item.recordingID))) << "a batch deletes no audio";
         EXPECT_EQ(state->library().notesByRecording().contains(*item.recordingID), item.fileName != "quiet.flac");
     }
-    EXPECT_EQ(titles().front(), "Track10") << "listed at the top as they come";
+    EXPECT_EQ(titles().front(), "track10") << "listed at the top as they come";
 
     // What the panel reads: one row per item, statuses as raw text.
     const QVariantMap first = panels.back().front().toMap();

@@ -1,5 +1,6 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
+#include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
@@ -45,10 +46,10 @@ protected:
 
     // As the processing task calls it: from background work, with the GUI
     // thread's events turning meanwhile.
-    std::vector<int64_t> identify(const Spans& spans, const std::function<void()>& meanwhile = {})
+    std::vector<int64_t> identify(const Spans& spans, const std::function<void()>& meanwhile = {}, const fs::path& audio = {})
     {
         std::vector<int64_t> result;
-        platform::Task task([&] { result = state->processing().identifySpeakers(missingAudio, spans); });
+        platform::Task task([&] { result = state->processing().identifySpeakers(audio.empty() ? missingAudio : audio, spans); });
         if (meanwhile)
             meanwhile();
         EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return task.isFinished(); }));
@@ -102,6 +103,55 @@ TEST_F(AppStateSpeakers, DiarizerTurnsAreMappedAndProgressShown)
     EXPECT_EQ(takeStatuses(), std::vector<std::string>{"Identifying speakers (0s of audio)…"});
     EXPECT_EQ(diarizer->preparations, 1);
     EXPECT_EQ(diarizer->callCount(), 2u);
+}
+
+// However much of it the transcript covers, the status gives the file's length.
+TEST_F(AppStateSpeakers, TheStatusNamesTheAudiosOwnLength)
+{
+    const fs::path audio = folder / "ninety-seconds.wav";
+    platform::writeAudioFile(audio, platform::AudioBuffer::mono(16000, std::vector<float>(90 * 16000, 0.0F)), {"pcm_s16le", 0, "wav"});
+    diarizer->turns = {{0, 90, 0}};
+    const struct {
+        const char* name;
+        Spans spans;
+    } cases[] = {
+        {"no segments", {}},
+        {"speech only at the start", {{0.5, 3.2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        identify(c.spans, {}, audio);
+        const auto shown = takeStatuses();
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "Identifying speakers (90s of audio)\u2026"), shown.end())
+            << testing::PrintToString(shown);
+    }
+}
+
+// Whether the last meeting's speakers came from the models or from basic
+// detection standing in for them.
+TEST_F(AppStateSpeakers, TheModelsCountAsHeardOnlyWhenTheyMadeTheSpeakers)
+{
+    EXPECT_FALSE(state->processing().speakerModelsHeard());
+    const struct {
+        const char* name;
+        std::optional<std::string> failure;
+        bool heard;
+    } cases[] = {
+        {"the models' turns", std::nullopt, true},
+        {"no speech heard", "No speech detected in audio", false},
+        {"a failed window", "broken window", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        diarizer->turns = {{0, 20, 3}};
+        diarizer->failure.reset();
+        identify(threeSegments);
+        EXPECT_TRUE(state->processing().speakerModelsHeard());
+        diarizer->failure = c.failure;
+        identify(threeSegments);
+        EXPECT_TRUE(state->processing().zerrantDiarizerReady());
+        EXPECT_EQ(state->processing().speakerModelsHeard(), c.heard);
+    }
 }
 
 TEST_F(AppStateSpeakers, APreparationFailurePutsThisAndLaterRecordingsInBasicMode)

@@ -64,7 +64,7 @@ TEST_F(AppStateProcessing, OnlyAudioACrashLeftUnlistedIsListedAgain)
             times += request.file == c.file;
         EXPECT_EQ(times, c.listed ? 1u : 0u) << "transcribed when listed";
         if (id) {
-            EXPECT_EQ(entry(*id).title, "After");
+            EXPECT_EQ(entry(*id).title, "after");
             EXPECT_EQ(entry(*id).source, RecordingSource::upload);
             EXPECT_FALSE(entry(*id).awaitsTranscription);
             ASSERT_EQ(state->library().transcriptByRecording().at(*id).size(), 1u);

@@ -15,10 +15,11 @@ SettingsTestSupport::SettingsTestSupport(AppState& state, QObject* parent)
 {
 }
 
-void SettingsTestSupport::setDiarizer(bool ready, bool failed)
+void SettingsTestSupport::setDiarizer(bool ready, bool failed, bool heard)
 {
     state_.processing().setZerrantDiarizerReady(ready);
     state_.processing().setZerrantDiarizerFailed(failed);
+    state_.processing().setSpeakerModelsHeard(heard);
 }
 
 void SettingsTestSupport::failSpeakerModels(const QString& reason)

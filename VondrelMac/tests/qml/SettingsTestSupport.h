@@ -8,14 +8,15 @@ namespace vondrel {
 
 class AppState;
 
-// The settings window's tests: the diarizer's two flags, which only the
+// The settings window's tests: the diarizer's flags, which only the
 // speaker pipeline sets, and scratch folders and files to choose from.
 class SettingsTestSupport : public QObject {
     Q_OBJECT
 public:
     explicit SettingsTestSupport(AppState& state, QObject* parent = nullptr);
 
-    Q_INVOKABLE void setDiarizer(bool ready, bool failed);
+    // `heard`: the last identification was the models' own.
+    Q_INVOKABLE void setDiarizer(bool ready, bool failed, bool heard = false);
     // The speaker models failed to load for `reason` (loaded when empty).
     Q_INVOKABLE void failSpeakerModels(const QString& reason);
     // A path under this support's own folder (nothing is made).

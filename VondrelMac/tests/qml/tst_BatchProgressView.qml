@@ -172,6 +172,33 @@ TestCase {
         verify(shown.startsWith("quarterly") && shown.endsWith("final.m4a") && shown.indexOf("\u2026") > 0, shown)
     }
 
+    // A reason longer than the line leaves the file name whole and shows
+    // whole itself, under the name.
+    function test_aLongReasonLeavesTheFileNameWhole_data() {
+        return [
+            { tag: "already in the library", name: "planning.wav",
+              message: "Already in your library as \u201CWeekly planning with the whole product team\u201D" },
+            { tag: "a failed transcription", name: "interview.m4a",
+              message: "Transcription failed: the transcription model could not be loaded from its folder" },
+        ]
+    }
+    function test_aLongReasonLeavesTheFileNameWhole(data) {
+        const panel = makePanel([entry(1, data.name, "error", data.message), entry(2, "b.wav", "done")])
+        const line = lines(panel)[0]
+        const name = findChild(line, "fileName")
+        compare(name.text, data.name)
+        verify(!name.truncated, "the name is cut to " + name.width)
+        const status = findChild(line, "statusText")
+        compare(status.text, data.message)
+        verify(!status.truncated)
+        verify(status.contentWidth <= status.width + 0.5, status.contentWidth + " in " + status.width)
+        const left = status.mapToItem(line, 0, 0)
+        verify(left.x >= name.mapToItem(line, 0, 0).x - 0.5, "under the name")
+        verify(left.x + status.width <= line.width - 8 + 0.5, "within the line")
+        verify(left.y + status.height <= line.height + 0.5, "the line holds it: " + line.height)
+        verify(lines(panel)[1].mapToItem(line, 0, 0).y >= line.height, "the next line follows below")
+    }
+
     function test_listScrollsBeyond240() {
         const few = makePanel([entry(1, "a.wav", "pending"), entry(2, "b.wav", "pending")])
         const shortList = findChild(few, "batchList")

@@ -266,7 +266,7 @@ TestCase {
         const before = AppState.library.allRecordings.count
         mouseClick(part(part(page, "emptyLibrary"), "emptyImportButton"))
         tryVerify(() => homes.openRequests().length === 1)
-        compare(homes.openRequests(), ["Import Audio Recording\nChoose an audio file to transcribe and summarize"])
+        compare(homes.openRequests(), ["Import Audio Recordings\nChoose audio files to transcribe and summarize"])
         verify(homes.lastOpenTookSeveralFiles(), "the chooser takes several files at once")
         compare(AppState.library.allRecordings.count, before)
         compare(AppState.sheets.alertMessage, "")

@@ -255,8 +255,11 @@ TestCase {
         compare([cancel.text, cancel.icon.name], ["Cancel", "xmark"])
         compare(cancel.ToolTip.text, "Discard this recording")
         const end = findChild(live.view, "liveEndButton")
-        compare([end.text, end.icon.name], ["End Meeting", "stop.fill"])
+        compare([end.text, end.icon.name], ["Stop Recording", "stop.fill"])
         verify(Qt.colorEqual(end.color, VondrelColors.tomato))
+        // One name for the one action: the menu's item says the same.
+        verify(AppState.recording.isRecording)
+        compare(end.text, MenuCommands.title("toggleRecording"))
     }
 
     // A recording on the test sound server's microphone, shown in the list's live card.

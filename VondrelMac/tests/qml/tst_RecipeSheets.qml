@@ -398,9 +398,49 @@ TestCase {
         verify(!chooseFromCardMenu(view, "Action Items", "recipeCardDelete"))
         keyClick(Qt.Key_Escape)
         verify(chooseFromCardMenu(view, "Scratch", "recipeCardDelete"))
+        const alert = part(view, "deleteRecipeAlert")
+        tryCompare(alert, "opened", true)
+        mouseClick(part(alert.contentItem, "alertAcceptButton"))
         tryVerify(() => cardNames(view).indexOf("Scratch") < 0)
         verify(recipeSheets.recipeNamesInLibraryFile().indexOf("Scratch") < 0)
         compare(cardNames(view).length, 6)
+    }
+
+    // Delete names the recipe; only its own button deletes, and Return
+    // keeps the recipe.
+    function test_deleteAsksFirstNamingTheRecipe_data() {
+        return [
+            { tag: "cancel", answer: "cancel", kept: true },
+            { tag: "return", answer: "return", kept: true },
+            { tag: "escape", answer: "escape", kept: true },
+            { tag: "delete", answer: "accept", kept: false },
+        ]
+    }
+
+    function test_deleteAsksFirstNamingTheRecipe(data) {
+        AppState.knowledge.addRecipe(RecipeEditorRules.saved({}, "Risk list", "star", "Custom", "List the risks."))
+        const view = listView(openSheet())
+        verify(chooseFromCardMenu(view, "Risk list", "recipeCardDelete"))
+        const alert = part(view, "deleteRecipeAlert")
+        tryCompare(alert, "opened", true)
+        verify(cardNames(view).indexOf("Risk list") >= 0, "nothing goes before the answer")
+        compare(part(alert.contentItem, "alertTitle").text, "Delete Recipe \u201CRisk list\u201D?")
+        compare(part(alert.contentItem, "alertMessage").text, "The recipe goes from your recipes. This action cannot be undone.")
+        compare(part(alert.contentItem, "alertAcceptButton").text, "Delete Recipe")
+        if (data.answer === "cancel") {
+            mouseClick(part(alert.contentItem, "alertCancelButton"))
+        } else if (data.answer === "return") {
+            tryVerify(() => part(alert.contentItem, "alertCancelButton").activeFocus)
+            keyClick(Qt.Key_Return)
+        } else if (data.answer === "escape") {
+            keyClick(Qt.Key_Escape)
+        } else {
+            mouseClick(part(alert.contentItem, "alertAcceptButton"))
+        }
+        tryCompare(alert, "visible", false)
+        tryVerify(() => (cardNames(view).indexOf("Risk list") >= 0) === data.kept)
+        compare(recipeSheets.recipeNamesInLibraryFile().indexOf("Risk list") >= 0, data.kept)
+        compare(AppState.sheets.showRecipeSheet, true, "the sheet stays")
     }
 
     // ---- The recording the runs use --------------------------------------------------

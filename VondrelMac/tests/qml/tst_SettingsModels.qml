@@ -175,19 +175,26 @@ TestCase {
     function test_speakerModelsFollowTheDiarizer_data() {
         return [
             { tag: "not loaded", ready: false, failed: false, text: "Loads on first use", icon: "arrow.down.circle" },
-            { tag: "prepared", ready: true, failed: false, text: "Active", icon: "checkmark.circle.fill" },
+            { tag: "loaded and heard", ready: true, failed: false, heard: true, text: "Active", icon: "checkmark.circle.fill",
+              color: VondrelColors.mint },
+            // Basic detection made the last meeting's speakers, or none was made yet.
+            { tag: "loaded, not heard", ready: true, failed: false, heard: false, text: "Loaded", icon: "checkmark.circle",
+              color: VondrelColors.mustard },
             { tag: "failed", ready: false, failed: true, text: "Failed", icon: "exclamationmark.triangle.fill" },
         ]
     }
 
     function test_speakerModelsFollowTheDiarizer(data) {
-        settingsSupport.setDiarizer(!data.ready, !data.failed)
+        const heard = data.heard === true
+        settingsSupport.setDiarizer(!data.ready, !data.failed, !heard)
         const tab = openTab("models")
-        settingsSupport.setDiarizer(data.ready, data.failed)
+        settingsSupport.setDiarizer(data.ready, data.failed, heard)
         for (const name of ["Speaker Diarization", "Speaker Fingerprint"]) {
             const row = findChild(tab, "row:" + name)
             compare(findChild(row, "statusText").text, data.text, name)
             compare(findChild(row, "statusIcon").name, data.icon, name)
+            if (data.color !== undefined)
+                verify(Qt.colorEqual(findChild(row, "statusText").color, data.color), name)
             // The repository the models come from, as the README names it.
             compare(row.subtitle, "pyannote/speaker-diarization-community-1", name)
         }

@@ -5,8 +5,8 @@ import VondrelMac
 
 // The learned-speakers sheet in the window's sheet slot, on the program's
 // state and library file: the empty state, rows and dividers, forgetting one
-// or all (each one save, written at once), a save that fails, and a list
-// longer than the sheet.
+// (after its confirmation) or all (each one save, written at once), a save
+// that fails, and a list longer than the sheet.
 TestCase {
     id: testCase
     name: "SpeakerManagerView"
@@ -88,6 +88,21 @@ TestCase {
         return shownNamed(view, "speakerRow").map(row => shownNamed(row, name)[0].text)
     }
 
+    // A row's delete button only asks: the open alert.
+    function askToDelete(view, row) {
+        mouseClick(shownNamed(shownNamed(view, "speakerRow")[row], "deleteSpeakerButton")[0])
+        const alert = findChild(view, "deleteSpeakerAlert")
+        verify(alert, "a confirmation")
+        tryCompare(alert, "opened", true)
+        return alert
+    }
+
+    function deleteRow(view, row) {
+        const alert = askToDelete(view, row)
+        mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
+        tryCompare(alert, "visible", false)
+    }
+
     function test_emptyState() {
         const view = openSheet([]).view
         verify(findChild(view, "speakerEmptyState").visible)
@@ -143,7 +158,7 @@ TestCase {
 
     function test_deleteForgetsThatRowAndWritesTheFileAtOnce(data) {
         const view = openSheet(data.speakers).view
-        mouseClick(shownNamed(shownNamed(view, "speakerRow")[data.press], "deleteSpeakerButton")[0])
+        deleteRow(view, data.press)
         compare(rowTexts(view, "speakerName"), data.left)
         compare(shownNamed(view, "speakerDivider").length, Math.max(0, data.left.length - 1))
         compare(sheetSupport.learnedSpeakersInLibraryFile().map(speaker => speaker.name), data.left)
@@ -152,6 +167,40 @@ TestCase {
             compare(sheetSupport.learnedSpeakersInLibraryFile()[0].count, 1)
         compare(findChild(view, "speakerEmptyState").visible, data.left.length === 0)
         compare(findChild(view, "clearSpeakersButton").visible, data.left.length > 0)
+    }
+
+    // Delete names the speaker and says what stays; only its own button
+    // deletes, and Return keeps the name.
+    function test_deleteAsksFirstNamingTheSpeaker_data() {
+        return [
+            { tag: "cancel", answer: "cancel", left: ["Ada Lovelace", "grace", "Lin"] },
+            { tag: "return", answer: "return", left: ["Ada Lovelace", "grace", "Lin"] },
+            { tag: "escape", answer: "escape", left: ["Ada Lovelace", "grace", "Lin"] },
+            { tag: "delete", answer: "accept", left: ["Ada Lovelace", "Lin"] },
+        ]
+    }
+
+    function test_deleteAsksFirstNamingTheSpeaker(data) {
+        const view = openSheet(three).view
+        const alert = askToDelete(view, 1)
+        compare(rowTexts(view, "speakerName"), ["Ada Lovelace", "grace", "Lin"], "nothing goes before the answer")
+        compare(findChild(alert.contentItem, "alertTitle").text, "Delete Speaker \u201Cgrace\u201D?")
+        compare(findChild(alert.contentItem, "alertMessage").text, "Vondrel stops offering this name; meetings that use it keep it.")
+        compare(findChild(alert.contentItem, "alertAcceptButton").text, "Delete Speaker")
+        if (data.answer === "cancel") {
+            mouseClick(findChild(alert.contentItem, "alertCancelButton"))
+        } else if (data.answer === "return") {
+            tryVerify(() => findChild(alert.contentItem, "alertCancelButton").activeFocus)
+            keyClick(Qt.Key_Return)
+        } else if (data.answer === "escape") {
+            keyClick(Qt.Key_Escape)
+        } else {
+            mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
+        }
+        tryCompare(alert, "visible", false)
+        compare(rowTexts(view, "speakerName"), data.left)
+        compare(sheetSupport.learnedSpeakersInLibraryFile().map(speaker => speaker.name), data.left)
+        compare(AppState.sheets.showSpeakerManager, true, "the sheet stays")
     }
 
     function test_clearAllIsOneSave() {
@@ -173,7 +222,7 @@ TestCase {
     function test_failedSaveRaisesTheAlertAndTheEntryStaysGone() {
         const opened = openSheet(three)
         sheetSupport.failLibrarySaves(true)
-        mouseClick(shownNamed(shownNamed(opened.view, "speakerRow")[0], "deleteSpeakerButton")[0])
+        deleteRow(opened.view, 0)
         sheetSupport.finishSaving()
         tryVerify(() => AppState.sheets.alertMessage !== "")
         verify(AppState.library.librarySaveError !== "")
@@ -208,7 +257,7 @@ TestCase {
         const lastRow = rows[rows.length - 1]
         const bottom = lastRow.mapToItem(list, 0, lastRow.height).y
         verify(bottom <= list.height + 0.5, "the last row is reachable: " + bottom)
-        mouseClick(shownNamed(lastRow, "deleteSpeakerButton")[0])
+        deleteRow(opened.view, rows.length - 1)
         compare(AppState.library.learnedSpeakers.length, 13)
         compare(AppState.library.learnedSpeakers[12].name, "Speaker 12")
     }
