@@ -35,6 +35,9 @@ ColumnLayout {
     signal useClaudeRequested()
     signal saveRequested(string key)
 
+    function focusKeyField() {
+        keyField.forceActiveFocus()
+    }
     readonly property string cloudPanel: ModelHubRules.cloudPanel(hasAPIKey, downloadState)
 
     objectName: "modelActionArea"

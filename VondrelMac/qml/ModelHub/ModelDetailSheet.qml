@@ -33,10 +33,20 @@ ModalSheet {
     sheetWidth: 560
     sheetHeight: 620
 
+    // Opened by a card's Add API Key: the key field, in view and focused.
+    property bool keyFieldFirst: false
+
     // Each opening starts at the top with an empty key field.
     onAboutToShow: {
         actions.apiKeyInput = ""
         scroller.contentY = 0
+    }
+    onOpened: {
+        if (!keyFieldFirst)
+            return
+        keyFieldFirst = false
+        scroller.contentY = Math.max(0, scroller.contentHeight - scroller.height)
+        actions.focusKeyField()
     }
 
     // The page: the shown row, or an empty one before the first.

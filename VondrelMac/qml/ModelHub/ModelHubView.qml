@@ -52,6 +52,11 @@ Flickable {
         if (handler)
             handler(text)
     }
+    // The key is typed in the model's own sheet, where the button was.
+    function openKeyEntry(id: string) {
+        sheet.keyFieldFirst = true
+        selectedModelID = id
+    }
     function activateClaude() {
         const handler = hub.activateClaudeHandler
         if (handler)
@@ -419,7 +424,7 @@ Flickable {
                         onActivateRequested: hub.activate(item)
                         onCancelRequested: hub.manager.cancelDownload(item.id)
                         onCompareToggled: hub.manager.toggleComparison(item.id)
-                        onSetupAPIKeyRequested: hub.saveAPIKey("")
+                        onSetupAPIKeyRequested: hub.openKeyEntry(item.id)
                         onHoverReported: inside => hub.hoveredModelID = inside ? item.id : ""
                     }
                 }

@@ -51,9 +51,13 @@ FocusScope {
         editingRecipe = AppState.knowledge.recipes.recipeWithID(recipeID)
     }
 
+    function nameOf(recipe: var): string {
+        return recipe.name ?? ""
+    }
+
     // Only asks; the confirmation below deletes.
     function deleteRecipe(recipeID: string) {
-        deleteRecipeAlert.recipeName = AppState.knowledge.recipes.recipeWithID(recipeID).name ?? ""
+        deleteRecipeAlert.recipeName = nameOf(AppState.knowledge.recipes.recipeWithID(recipeID))
         deleteRecipeAlert.recipeID = recipeID // opens it
     }
 

@@ -301,11 +301,11 @@ TestCase {
         host.hub.selectedModelID = ""
     }
 
-    function test_addAPIKeyAsksTheHostForItsEntry_data() {
+    function test_addAPIKeyOpensTheKeyFieldInTheModelsSheet_data() {
         return [{ tag: "with handlers", withHandlers: true }, { tag: "without", withHandlers: false }]
     }
 
-    function test_addAPIKeyAsksTheHostForItsEntry(data) {
+    function test_addAPIKeyOpensTheKeyFieldInTheModelsSheet(data) {
         modelHubs.setState("claude-sonnet", "active")
         modelHubs.setActiveModel("claude-sonnet")
         const host = makeHub({ withHandlers: data.withHandlers })
@@ -314,9 +314,22 @@ TestCase {
         compare(cloud.borderKind, "active")
         verify(visibleChild(cloud, "cardActiveBadge"))
         mouseClick(visibleChild(cloud, "addAPIKeyButton"))
-        compare(host.saved, data.withHandlers ? [""] : [])
-        compare(host.hub.selectedModelID, "")
+        compare(host.hub.selectedModelID, "claude-sonnet")
+        const sheet = findChild(host.hub, "modelDetailSheet")
+        tryCompare(sheet, "opened", true)
+        const field = findChild(sheet.contentItem, "detailKeyField")
+        tryVerify(() => field.activeFocus, 3000, "the cursor is in the key field")
+        frames.rendered(sheet.contentItem)
+        const scroller = findChild(sheet.contentItem, "detailScroller")
+        const top = field.mapToItem(scroller, 0, 0).y
+        verify(top >= 0 && top + field.height <= scroller.height, "the field is in view")
+        for (const character of "sk-ant-typed")
+            keyClick(character)
+        compare(field.text, "sk-ant-typed")
+        compare(host.saved, [])
         compare(host.activations, 0)
+        sheet.dismiss()
+        tryCompare(sheet, "visible", false)
     }
 
     function test_cardStatesAndHeading() {
@@ -397,8 +410,8 @@ TestCase {
     }
 
     // Through the program's state and the shell's hub page: no key, so the
-    // cloud card asks for one and the page gives way to the key card; then
-    // the sheet takes a key and switches to Claude.
+    // cloud card's Add API Key opens the model's sheet at its key field; the
+    // sheet takes the key and switches to Claude.
     function test_theKeyEntryAndTheSwitchToClaudeThroughTheState() {
         AppState.settings.aiSummaryModel = "localFast"
         AppState.sheets.showModelHub = true
@@ -406,21 +419,14 @@ TestCase {
         tryVerify(() => box.page.view !== null)
         tryCompare(box.page, "opacity", 1)
         frames.rendered(box)
-        mouseClick(visibleChild(card(box.page.view, "claude-sonnet"), "addAPIKeyButton"))
-        verify(!AppState.sheets.showModelHub, "the hub closes")
-        verify(AppState.ai.showAPIKeyBanner, "the key card is raised")
-
-        AppState.ai.showAPIKeyBanner = false
-        AppState.sheets.showModelHub = true
-        tryVerify(() => box.page.view !== null && box.page.opacity === 1)
         const hub = box.page.view
-        frames.rendered(box)
-        mouseClick(card(hub, "claude-sonnet"), 40, 100)
+        mouseClick(visibleChild(card(hub, "claude-sonnet"), "addAPIKeyButton"))
+        verify(AppState.sheets.showModelHub, "the hub stays")
+        verify(!AppState.ai.showAPIKeyBanner, "no card behind the hub")
         const sheet = findChild(hub, "modelDetailSheet")
         tryCompare(sheet, "opened", true)
         const inSheet = name => visibleChild(sheet.contentItem, name)
-        tryVerify(() => inSheet("detailKeyField") !== null)
-        inSheet("detailKeyField").forceActiveFocus()
+        tryVerify(() => inSheet("detailKeyField") !== null && inSheet("detailKeyField").activeFocus)
         for (const character of "sk-ant-hub-key")
             keyClick(character)
         const scroller = findChild(sheet.contentItem, "detailScroller")
