@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
 
 using namespace quarlek;
 using namespace quarlek::testsupport;
@@ -23,8 +25,23 @@ namespace signals = platform::testsupport;
 
 namespace {
 
-// The default processor that keeps every window it pads, and whether the
-// temporary folder held a named file at that moment.
+// Whether the process holds a file open in `folder` that has no name: the
+// samples a transcription reads from disk.
+bool unnamedFileOpenIn(const fs::path& folder)
+{
+    const std::string prefix = folder.string() + "/";
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(prefix) && target.ends_with(" (deleted)"))
+            return true;
+    }
+    return false;
+}
+
+// The default processor that keeps every window it pads, whether the
+// temporary folder held a named file at that moment, and whether every
+// window was read from an unnamed file there.
 class WindowRecorder : public AudioProcessor {
 public:
     explicit WindowRecorder(fs::path temporary)
@@ -37,12 +54,21 @@ public:
         const std::lock_guard lock(mutex_);
         windows_.push_back(samples);
         namedFileSeen_ = namedFileSeen_ || !fs::is_empty(temporary_);
+        readFromDisk_ = readFromDisk_.value_or(true) && unnamedFileOpenIn(temporary_);
         return AudioProcessor::padOrTrim(samples, startIndex, length);
     }
     std::vector<std::vector<float>> takeWindows() const
     {
         const std::lock_guard lock(mutex_);
+        readFromDisk_.reset();
         return std::exchange(windows_, {});
+    }
+    // Whether every window padded since the last takeWindows() was read from
+    // disk; false without any.
+    bool windowsReadFromDisk() const
+    {
+        const std::lock_guard lock(mutex_);
+        return readFromDisk_.value_or(false);
     }
     bool namedFileSeen() const
     {
@@ -55,6 +81,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::vector<std::vector<float>> windows_;
     mutable bool namedFileSeen_ = false;
+    mutable std::optional<bool> readFromDisk_;
 };
 
 // 44.1 kHz stereo of 17.3 s: speech on both channels (different on each)
@@ -114,9 +141,11 @@ TEST(FileTranscription, AFileIsTranscribedWindowForWindowAsItsSamplesAre)
         engine->setAudioInputConfig({c.mode});
 
         const auto fromFile = engine->transcribe(file.string(), c.options);
+        EXPECT_TRUE(recorder->windowsReadFromDisk()) << "the file's samples are read from disk, not held in memory";
         const auto fileWindows = recorder->takeWindows();
         const auto samples = AudioProcessor::loadAudioAsFloatArray(file, c.mode);
         const auto fromSamples = engine->transcribe(samples, c.options);
+        EXPECT_FALSE(recorder->windowsReadFromDisk());
         const auto sampleWindows = recorder->takeWindows();
 
         EXPECT_FALSE(recorder->namedFileSeen()) << "the samples' file is unlinked while it is read";
@@ -148,6 +177,7 @@ TEST(FileTranscription, AFileIsTranscribedWindowForWindowAsItsSamplesAre)
         // Without a temporary folder the samples are held in memory, to the same result.
         const platform::testsupport::ScopedEnvironment nowhere("TMPDIR", (temporary.path() / "absent").string());
         const auto inMemory = engine->transcribe(file.string(), c.options);
+        EXPECT_FALSE(recorder->windowsReadFromDisk());
         ASSERT_EQ(inMemory.size(), 1u);
         EXPECT_EQ(inMemory[0]->segments.get(), fromSamples[0]->segments.get());
         recorder->takeWindows();
