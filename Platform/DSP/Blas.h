@@ -47,7 +47,9 @@ void gemm(Transpose transposeA, Transpose transposeB, int32_t m, int32_t n, int3
 // The threads the library splits one call over.
 int threadCount();
 // Sets threadCount() for later calls (libtorch's matrix products included).
-// Throws std::invalid_argument for a count below 1.
+// Throws std::invalid_argument for a count below 1. The count is the
+// process's: the program sets it only through its one owner
+// (Platform/ML/BlasThreads.h), which keeps the setting and the caps apart.
 void setThreadCount(int count);
 
 // The file of the shared library that serves these calls in this process

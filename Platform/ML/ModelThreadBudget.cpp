@@ -1,7 +1,5 @@
 #include "Platform/ML/ModelThreadBudget.h"
 
-#include "Platform/DSP/Blas.h"
-
 #include <ATen/Parallel.h>
 #include <omp.h>
 
@@ -24,27 +22,16 @@ void setCallingThreadThreads(int count)
     omp_set_num_threads(count);
 }
 
-// The BLAS's count is the process's: set only when it changes.
-void setBlasThreads(int count)
-{
-    if (blas::threadCount() != count)
-        blas::setThreadCount(count);
-}
-
 } // namespace
 
 ModelThreadBudget::ModelThreadBudget(int total)
     : total_(total)
-    , blasThreads_(blas::threadCount())
 {
     if (total < 1)
         throw std::invalid_argument("A thread budget needs at least one thread, not " + std::to_string(total));
 }
 
-ModelThreadBudget::~ModelThreadBudget()
-{
-    setBlasThreads(blasThreads_);
-}
+ModelThreadBudget::~ModelThreadBudget() = default;
 
 int ModelThreadBudget::join()
 {
@@ -56,6 +43,11 @@ int ModelThreadBudget::join()
 int ModelThreadBudget::threadsOf(int stage) const
 {
     std::lock_guard lock(mutex_);
+    return threadsOfLocked(stage);
+}
+
+int ModelThreadBudget::threadsOfLocked(int stage) const
+{
     const auto found = std::find(stages_.begin(), stages_.end(), stage);
     if (found == stages_.end())
         return total_;
@@ -65,12 +57,20 @@ int ModelThreadBudget::threadsOf(int stage) const
     return std::max(1, share);
 }
 
+int ModelThreadBudget::capBlasAtShare(int stage)
+{
+    std::lock_guard lock(mutex_);
+    const int threads = threadsOfLocked(stage);
+    if (const auto [cap, made] = blasCaps_.try_emplace(stage, threads); !made)
+        cap->second.setLimit(threads);
+    return threads;
+}
+
 void ModelThreadBudget::leave(int stage)
 {
     std::lock_guard lock(mutex_);
     stages_.erase(std::remove(stages_.begin(), stages_.end(), stage), stages_.end());
-    if (stages_.empty())
-        setBlasThreads(blasThreads_);
+    blasCaps_.erase(stage);
 }
 
 ModelThreadBudget::Scope::Scope(ModelThreadBudget& budget, int stage)
@@ -91,11 +91,8 @@ ModelThreadBudget::Scope::~Scope()
 
 void ModelThreadBudget::applyToCallingThread()
 {
-    if (const Scope* scope = currentScope) {
-        const int threads = scope->budget_.threadsOf(scope->stage_);
-        setCallingThreadThreads(threads);
-        setBlasThreads(std::min(threads, scope->budget_.blasThreads_));
-    }
+    if (const Scope* scope = currentScope)
+        setCallingThreadThreads(scope->budget_.capBlasAtShare(scope->stage_));
 }
 
 } // namespace platform

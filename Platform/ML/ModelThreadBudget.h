@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/ML/BlasThreads.h"
+
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -12,16 +15,17 @@ namespace platform {
 // the whole budget; the budget is split evenly among the stages still in it,
 // the later-joined ones taking what does not divide, one thread at least
 // each. A stage that ends leaves, and the others take its threads from their
-// next prediction on. The BLAS keeps its one pool, but while a stage
-// predicts the pool is capped at that stage's share: a stage's products
-// spread over the BLAS's whole count would wake threads for CPUs the other
-// stages' own kernels are using. When the last stage leaves, the pool has
-// the count it had when the budget was made again. Thread-safe.
+// next prediction on. The BLAS keeps its one pool, but from a stage's
+// first prediction until it leaves, the stage holds a BlasThreadCap at its
+// share: a stage's products spread over the BLAS's whole count would wake
+// threads for CPUs the other stages' own kernels are using. Stages of this
+// and other budgets that predict at the same time thus keep the pool at the
+// smallest of their shares, and the pool has the program's count again when
+// the last of them left. Thread-safe.
 class ModelThreadBudget {
 public:
     // Throws std::invalid_argument for a total below 1.
     explicit ModelThreadBudget(int total);
-    // The BLAS's count goes back, also when a stage joined and never ran.
     ~ModelThreadBudget();
     ModelThreadBudget(const ModelThreadBudget&) = delete;
     ModelThreadBudget& operator=(const ModelThreadBudget&) = delete;
@@ -50,17 +54,21 @@ public:
     };
 
     // Called before each prediction: sets the calling thread's threads to its
-    // stage's, and caps the BLAS's pool at them, when it is in a Scope.
+    // stage's, and holds the BLAS's pool at no more than them until the stage
+    // leaves, when it is in a Scope.
     static void applyToCallingThread();
 
 private:
+    int threadsOfLocked(int stage) const;
+    // The stage's share now, to which its cap is set.
+    int capBlasAtShare(int stage);
     void leave(int stage);
 
     const int total_;
-    const int blasThreads_; // the BLAS's count when the budget was made
     mutable std::mutex mutex_;
     int joined_ = 0;
     std::vector<int> stages_; // in order of joining
+    std::map<int, BlasThreadCap> blasCaps_; // of the stages that predicted
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "Platform/ML/ModelThreads.h"
 
 #include "Platform/Concurrency/AvailableProcessors.h"
+#include "Platform/ML/BlasThreads.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/DSP/BlasIdleWait.h"
 #include "Platform/Log/LogSubsystem.h"
@@ -76,9 +77,9 @@ void configureModelThreads()
             // Already set by someone else in this process: keep theirs.
         }
         if (const auto threads = modelIntraOpThreads(at::get_num_threads(), availableProcessors(), std::getenv("OMP_NUM_THREADS")))
-            at::set_num_threads(*threads);
+            setModelThreadCount(*threads);
         if (const auto threads = modelBlasThreads(at::get_num_threads(), std::getenv("OPENBLAS_NUM_THREADS"), std::getenv("OMP_NUM_THREADS")))
-            blas::setThreadCount(*threads);
+            setBlasThreadSetting(*threads);
         static const Logger logger(logSubsystem, "ML");
         const std::string idleWait = blas::idleWaitInEffect();
         const std::string waitPolicy = modelWaitPolicyInEffect();

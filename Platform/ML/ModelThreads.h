@@ -6,7 +6,8 @@ namespace platform {
 
 // The threads one prediction splits its operators over, shared by every
 // model of the process. Matrix products also use the BLAS's own threads
-// (platform::blas::setThreadCount), set apart from these.
+// (platform::setBlasThreadSetting, Platform/ML/BlasThreads.h), set apart
+// from these.
 int modelThreadCount();
 
 // Sets modelThreadCount() for the predictions that start afterwards. Throws

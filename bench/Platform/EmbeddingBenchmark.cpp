@@ -8,10 +8,10 @@
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/Embedding/BertEmbeddingModel.h"
 #include "Platform/ML/Testing/TinyBert.h"
+#include "bench/Support/ModelThreads.h"
 
 #include <ATen/Parallel.h>
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,13 +65,6 @@ double medianSeconds(int runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
-void setBlasThreads(int threads)
-{
-    using SetThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads")))
-        set(threads);
-}
-
 } // namespace
 
 int main()
@@ -105,8 +98,7 @@ int main()
             threadCounts.push_back(count);
     std::printf("libtorch default intra-op threads: %d, cores allowed: %d\n", threadCounts.front(), allowedCores);
     for (const int threads : threadCounts) {
-        at::set_num_threads(threads);
-        setBlasThreads(threads);
+        bench::useThreads(threads);
         const double perChunk = medianSeconds(30, [&] { model->encode(chunk); });
         const double perLong = medianSeconds(10, [&] { model->encode(longText); });
         std::printf("%d intra-op thread(s): per chunk %.2f ms (%.0f chunks/s), per 512-token text %.1f ms; "

@@ -7,6 +7,7 @@
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelFolder.h"
 #include "Platform/ML/Testing/TinyModel.h"
+#include "bench/Support/ModelThreads.h"
 
 #include <ATen/Parallel.h>
 #include <torch/script.h>
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <functional>
 #include <link.h>
@@ -182,14 +182,6 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return encoder;
 }
 
-// The BLAS's own thread count, when the loaded BLAS lets us set it.
-void setBlasThreads(int threads)
-{
-    using SetThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads")))
-        set(threads);
-}
-
 void compareOnEncoder(const char* label, CompiledModel& model, torch::jit::Module& module, const MultiArray& features)
 {
     const DictionaryFeatureProvider input{{"melspectrogram_features", features}};
@@ -244,11 +236,10 @@ void encoder(const fs::path& root)
     compareOnEncoder((std::to_string(threads) + " intra-op threads, the BLAS's own threads").c_str(), model, module, features);
     // One thread for everything: slower on an idle machine, but other
     // processes' load disturbs it far less, so its ratio is the cleaner one.
-    at::set_num_threads(1);
-    setBlasThreads(1);
     std::printf("\n");
+    bench::useThreads(1);
     compareOnEncoder("1 thread for libtorch and the BLAS", model, module, features);
-    at::set_num_threads(threads);
+    platform::setModelThreadCount(threads);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 // with their spread.
 
 #include "Platform/DSP/Blas.h"
+#include "Platform/ML/BlasThreads.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/ModelWaitPolicy.h"
@@ -84,7 +85,7 @@ ModelWork workOf(const WhisperCheckpoint::Config& c)
 void setThreads(int threads)
 {
     setModelThreadCount(threads);
-    blas::setThreadCount(threads);
+    setBlasThreadSetting(threads);
 }
 
 // Writes the tests' tokenizer beside the checkpoint (the benchmark's folders

@@ -16,6 +16,7 @@
 #include "Platform/Audio/AudioBuffer.h"
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/DSP/Blas.h"
+#include "Platform/ML/BlasThreads.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/ModelThreads.h"
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
         platform::setModelThreadCount(modelThreads);
-        platform::blas::setThreadCount(blasThreads);
+        platform::setBlasThreadSetting(blasThreads);
         const char* wait = std::getenv("OMP_WAIT_POLICY");
         std::printf("Threads: %d intra-op / %d BLAS; OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
             platform::blas::threadCount(), wait ? wait : "(unset)");

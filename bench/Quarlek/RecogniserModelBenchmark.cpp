@@ -8,6 +8,7 @@
 //   OMP_WAIT_POLICY=PASSIVE build/bench/Quarlek/quarlek_recogniser_model_benchmark /tmp/recogniser-models [n | m/b]...
 
 #include "Platform/DSP/Blas.h"
+#include "Platform/ML/BlasThreads.h"
 #include "Platform/ML/ModelThreads.h"
 #include "bench/Quarlek/RecogniserModels.h"
 
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
             "fastest s", "GFLOP/s", "decoder ms", "GFLOP/s", "GB/s");
         for (const Setting& setting : settings) {
             setModelThreadCount(setting.modelThreads);
-            blas::setThreadCount(setting.blasThreads);
+            setBlasThreadSetting(setting.blasThreads);
             const bench::CallTimes melTime = bench::timeCalls(9, [&] { mel.prediction(audio); });
             const bench::CallTimes encoderTime = bench::timeCalls(3, [&] { encoder.prediction(encoderInput); });
             decoderSteps.reset();

@@ -3,6 +3,7 @@
 #include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/DSP/PackedMatrix.h"
+#include "Platform/ML/BlasThreads.h"
 #include "bench/Support/Timing.h"
 
 #include <algorithm>
@@ -91,14 +92,14 @@ double matrixPeak(int threads)
         a[i] = uniform(random);
         b[i] = uniform(random);
     }
-    const int previous = platform::blas::threadCount();
-    platform::blas::setThreadCount(std::max(1, threads));
+    const int previous = platform::blasThreadSetting();
+    platform::setBlasThreadSetting(std::max(1, threads));
     using platform::blas::Transpose;
     const auto product = [&] {
         platform::blas::gemm(Transpose::no, Transpose::no, n, n, n, 1.0f, a.data(), n, b.data(), n, 0.0f, c.data(), n);
     };
     const CallTimes times = timeCalls(kMatrixRounds, product);
-    platform::blas::setThreadCount(previous);
+    platform::setBlasThreadSetting(previous);
     // A few elements against a plain double-precision sum.
     for (int probe = 0; probe < 5; ++probe) {
         const int row = (probe * 1237) % n, column = (probe * 2903 + 11) % n;

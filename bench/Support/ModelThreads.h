@@ -3,6 +3,7 @@
 // Giving the benchmark programs' predictions their threads.
 
 #include "Platform/DSP/Blas.h"
+#include "Platform/ML/BlasThreads.h"
 #include "Platform/ML/ModelThreads.h"
 
 #include <cstdio>
@@ -15,7 +16,7 @@ namespace bench {
 inline void useThreads(int threads)
 {
     platform::setModelThreadCount(threads);
-    platform::blas::setThreadCount(threads);
+    platform::setBlasThreadSetting(threads);
     const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
     std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
         platform::blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");

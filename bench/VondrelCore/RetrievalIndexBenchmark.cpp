@@ -11,6 +11,7 @@
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/Files/TemporaryFolder.h"
+#include "Platform/ML/BlasThreads.h"
 #include "VondrelCore/Retrieval/VectorStore.h"
 
 #include "../Support/PeakMemory.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
     const size_t recordings = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
     const size_t perRecording = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
     const int queries = argc > 3 ? std::atoi(argv[3]) : 300;
-    const int defaultThreads = platform::blas::threadCount();
+    const int defaultThreads = platform::blasThreadSetting();
     std::printf("BLAS: %s\n", platform::blas::libraryDescription().c_str());
     std::printf("store: %zu recordings x %zu chunks x %zu floats\n", recordings, perRecording, kDimension);
 
@@ -102,9 +103,9 @@ int main(int argc, char** argv)
     std::vector<std::vector<float>> queryVectors;
     for (int i = 0; i < queries; ++i)
         queryVectors.push_back(randomVector(random));
-    platform::blas::setThreadCount(1);
+    platform::setBlasThreadSetting(1);
     const double oneThread = medianSeconds(queries, [&](int i) { sink = store.search(queryVectors[size_t(i)], 10)[0].score; });
-    platform::blas::setThreadCount(defaultThreads);
+    platform::setBlasThreadSetting(defaultThreads);
     const double manyThreads = medianSeconds(queries, [&](int i) { sink = store.search(queryVectors[size_t(i)], 10)[0].score; });
     std::printf("floor (sum every float, 1 thread): median %.3f ms\n", floor * 1e3);
     std::printf("search top 10, 1 thread:          median %.3f ms (%.2fx the floor)\n", oneThread * 1e3, oneThread / floor);

@@ -17,7 +17,11 @@
 // operators: the segmentation's share of the matrix-product peak in a batch
 // of 32 and one window alone, the embedding with each count of masks, and
 // the 60-minute floor with both on the own kernels against the frozen
-// models' floor, each with its goal.
+// models' floor, each with its goal. A goal is judged only on figures
+// measured in this run on the models it names: the floors' ratio and the
+// stages side by side need checkpoints whose embedding has the frozen
+// model's size (the test checkpoints' has not), else the figures are printed
+// with "goal not judged" and the reason.
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py /tmp/diarizer-models
 //   /usr/bin/python3 Platform/ML/Testing/make_diarizer_checkpoints.py /tmp/diarizer-checkpoints --embedding-width 32
@@ -29,6 +33,7 @@
 // side by side are the models computed from them, as the program runs them.
 
 #include "Platform/DSP/Blas.h"
+#include "Platform/ML/Checkpoint/TorchCheckpoint.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
 #include "Platform/ML/Diarizer/DiarizerWindow.h"
@@ -93,6 +98,32 @@ MultiArray uniformMasks(int64_t rows, uint32_t seed)
 
 CompiledModel load(const fs::path& repository, const char* name) { return bench::loadTimed(repository, name, 22); }
 
+// The first width of the embedding's ResNet in make_diarizer_models.py, the
+// released model's.
+constexpr int64_t frozenEmbeddingWidth = 32;
+
+// The first width of the ResNet of an embedding checkpoint.
+int64_t embeddingWidth(const fs::path& file) { return TorchCheckpoint::open(file).shapeOf("resnet.conv1.weight").at(0); }
+
+// Why a goal that sets the checkpoints' embedding against the frozen one
+// cannot be judged on these checkpoints; empty when it can.
+std::string unlikeFrozenEmbedding(const fs::path& file)
+{
+    const int64_t width = embeddingWidth(file);
+    if (width == frozenEmbeddingWidth)
+        return {};
+    return "the checkpoints' embedding has a first width of " + std::to_string(width) + ", the frozen model's "
+        + std::to_string(frozenEmbeddingWidth) + " (give checkpoints of the released sizes)";
+}
+
+// A goal's verdict, or why there is none.
+std::string verdict(bool met, const std::string& notJudged = {})
+{
+    if (!notJudged.empty())
+        return "goal not judged: " + notJudged;
+    return met ? "goal met" : "goal not met";
+}
+
 double largestRelativeDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
     double worst = 0;
@@ -119,7 +150,7 @@ double largestDifferenceToScale(const std::vector<float>& a, const std::vector<f
 // where the shape changes) over the bands × frames plane.
 double embeddingConvolutionFlops()
 {
-    int64_t height = fbankBands, width = fbankFrames, channels = 32;
+    int64_t height = fbankBands, width = fbankFrames, channels = frozenEmbeddingWidth;
     const auto conv = [&](int64_t in, int64_t out, int64_t kernel, int64_t h, int64_t w) { return 2.0 * in * out * kernel * kernel * h * w; };
     double flops = conv(1, channels, 3, height, width);
     const struct {
@@ -276,11 +307,10 @@ void compareAnswers(const CompiledModel& segmentation, const CompiledModel& froz
 // times, the segmentation's share of the peak, and the 60-minute floor with
 // each computation of both in place of the frozen models (and with the own
 // segmentation beside libtorch's embedding). Without a frozen floor, the
-// segmentation alone. Returns whether every goal was met.
-bool compareComputations(const DiarizerCheckpoint::Files& files, const Times& frozen, double frozenFloor, double embeddingsPerWindow,
+// segmentation alone.
+void compareComputations(const DiarizerCheckpoint::Files& files, const Times& frozen, double frozenFloor, double embeddingsPerWindow,
     double peak, const MultiArray& oneWindow, const MultiArray& fullBatch, const MultiArray& features)
 {
-    const auto verdict = [](bool met) { return met ? "goal met" : "goal not met"; };
     const fs::path& file = files.segmentation;
     const double flops = SegmentationCheckpoint::windowFlops(file);
     std::printf("Segmentation from %s, %.2f GFLOP per window (the products):\n", file.string().c_str(), flops / 1e9);
@@ -336,7 +366,7 @@ bool compareComputations(const DiarizerCheckpoint::Files& files, const Times& fr
     const double ratio = frozenFloor > 0 ? floors[1] / frozenFloor : 0;
     std::printf("Goals (threads: model runtime %d, BLAS %d):\n", modelThreadCount(), blas::threadCount());
     std::printf("  own kernels, 32 windows: %.1f%% of the matrix-product peak %.1f GFLOP/s at %d threads (goal at least 40%%: %s)\n", 100 * share,
-        peak, modelThreadCount(), verdict(share >= 0.40));
+        peak, modelThreadCount(), verdict(share >= 0.40).c_str());
     // What each instruction set gives at best on these threads: an AVX2-only
     // machine's peak is the AVX2 line's.
     std::printf("    the BLAS's sgemm at best %.1f GFLOP/s: %.1f%% of it\n", sgemmPeak,
@@ -346,11 +376,12 @@ bool compareComputations(const DiarizerCheckpoint::Files& files, const Times& fr
             100 * flops / (times[1].segmentationBatch / maxBatch) / 1e9 / rate,
             kernel == fastestVectorKernel() ? " (the kernel the segmentation runs)" : "");
     std::printf("  own kernels, one window alone: %.1f ms (goal at most 25 ms: %s)\n", 1e3 * times[1].segmentationOne,
-        verdict(times[1].segmentationOne <= 0.025));
+        verdict(times[1].segmentationOne <= 0.025).c_str());
     if (frozenFloor > 0) {
-        std::printf("  60-minute floor: before (frozen models) %.1f s, after (own kernels) %.1f s: %.2f × (goal at most 0.6 ×: %s); "
-                    "through libtorch's operators %.1f s (%.2f ×)\n",
-            frozenFloor, floors[1], ratio, verdict(ratio <= 0.6), floors[0], floors[0] / frozenFloor);
+        std::printf("  60-minute floor: before (frozen models) %.1f s, after (own kernels, an embedding of first width %lld) %.1f s: "
+                    "%.2f × (goal at most 0.6 ×: %s); through libtorch's operators %.1f s (%.2f ×)\n",
+            frozenFloor, static_cast<long long>(embeddingWidth(files.embedding)), floors[1], ratio,
+            verdict(ratio <= 0.6, unlikeFrozenEmbedding(files.embedding)).c_str(), floors[0], floors[0] / frozenFloor);
         std::printf("    own segmentation, libtorch's embedding %.1f s (%.2f ×); the embedding of one mask alone: own kernels %.1f ms, "
                     "libtorch's operators %.1f ms (%.2f ×)\n",
             mixedFloor, mixedFloor / frozenFloor, 1e3 * times[1].together.front(), 1e3 * times[0].together.front(),
@@ -364,7 +395,6 @@ bool compareComputations(const DiarizerCheckpoint::Files& files, const Times& fr
         std::printf("    with the segmentation taking no time at all: %.1f s (%.2f ×); the segmentation's own share of the floor %.1f s\n",
             floors[1] - segmentation, (floors[1] - segmentation) / frozenFloor, segmentation);
     }
-    return share >= 0.40 && times[1].segmentationOne <= 0.025 && (frozenFloor <= 0 || ratio <= 0.6);
 }
 
 // Each call's seconds while `seconds` of calls last (at least two calls).
@@ -392,9 +422,10 @@ double median(std::vector<double> values)
 // alone (the other joined, idle), then side by side: each stage's median
 // prediction time and how far the other slows it. The three runs take turns
 // over several rounds, so that other work on the machine weighs on each of
-// them alike. Returns whether neither slowed the other by more than 1.2 ×.
-bool sideBySide(const CompiledModel& segmentation, const CompiledModel& fbank, const CompiledModel& embedding, const MultiArray& fullBatch,
-    const MultiArray& oneWindow)
+// them alike. The goal (neither slowed by more than 1.2 ×) is judged only
+// when `notJudged` gives no reason against it.
+void sideBySide(const CompiledModel& segmentation, const CompiledModel& fbank, const CompiledModel& embedding, const MultiArray& fullBatch,
+    const MultiArray& oneWindow, const std::string& notJudged)
 {
     const MultiArray features = *fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}).multiArray("fbank_features");
     const MultiArray masks = uniformMasks(2, 7);
@@ -434,30 +465,33 @@ bool sideBySide(const CompiledModel& segmentation, const CompiledModel& fbank, c
     std::printf("Side by side as the offline diarizer runs them (%d model threads shared out, BLAS %d), median seconds per prediction "
                 "over %d rounds:\n",
         modelThreadCount(), blas::threadCount(), rounds);
-    bool met = true;
     for (int k = 0; k < 2; ++k) {
         const double ratio = median(together[k]) / median(alone[k]);
-        met = met && ratio <= 1.2;
         std::printf("  %-26s on %d threads: alone %.4f, side by side %.4f: %.2f × (goal at most 1.2 ×: %s)\n", names[k], shares[k],
-            median(alone[k]), median(together[k]), ratio, ratio <= 1.2 ? "goal met" : "goal not met");
+            median(alone[k]), median(together[k]), ratio, verdict(ratio <= 1.2, notJudged).c_str());
     }
-    return met;
 }
 
 // The stages side by side on the models the program computes from the
-// public checkpoints in `given` (the released sizes); without them, the
-// test checkpoints' segmentation beside the frozen embedding (the test
-// checkpoints' embedding is far smaller than the released one).
-bool stagesSideBySide(const std::optional<fs::path>& given, const fs::path& testCheckpoints, const CompiledModel& fbank,
+// public checkpoints in `given`, its goal judged when their embedding has
+// the released size; without them, the test checkpoints' segmentation
+// beside the frozen embedding (the test checkpoints' embedding is far
+// smaller than the released one), a pair the diarizer never runs, so the
+// figures stand without a verdict.
+void stagesSideBySide(const std::optional<fs::path>& given, const fs::path& testCheckpoints, const CompiledModel& fbank,
     const CompiledModel& frozenEmbedding, const MultiArray& fullBatch, const MultiArray& oneWindow)
 {
     if (given) {
-        const auto models = DiarizerCheckpoint::load(DiarizerCheckpoint::Files::inRepository(*given));
+        const auto files = DiarizerCheckpoint::Files::inRepository(*given);
+        const auto models = DiarizerCheckpoint::load(files);
         std::printf("Stages from the public checkpoints at %s:\n", given->string().c_str());
-        return sideBySide(models.segmentation, models.fbank, models.embedding, fullBatch, oneWindow);
+        sideBySide(models.segmentation, models.fbank, models.embedding, fullBatch, oneWindow, unlikeFrozenEmbedding(files.embedding));
+        return;
     }
-    return sideBySide(SegmentationCheckpoint::load(DiarizerCheckpoint::Files::inRepository(testCheckpoints).segmentation), fbank,
-        frozenEmbedding, fullBatch, oneWindow);
+    std::printf("Stages: the test checkpoints' segmentation on the own kernels beside the frozen embedding:\n");
+    sideBySide(SegmentationCheckpoint::load(DiarizerCheckpoint::Files::inRepository(testCheckpoints).segmentation), fbank,
+        frozenEmbedding, fullBatch, oneWindow,
+        "the diarizer runs both stages computed from the checkpoints, not the frozen embedding (give the public checkpoints)");
 }
 
 } // namespace
@@ -534,7 +568,9 @@ int main(int argc, char** argv)
             const double computedFloor = printFloor(computed, embeddingsPerWindow);
             // What the program runs: both on the own kernels.
             std::printf("  60-minute floor against the frozen models': %.2f × (goal at most 0.6 ×: %s)\n", computedFloor / frozenFloor,
-                computedFloor <= 0.6 * frozenFloor ? "goal met" : "goal not met");
+                verdict(computedFloor <= 0.6 * frozenFloor,
+                    unlikeFrozenEmbedding(DiarizerCheckpoint::Files::inRepository(arguments[2]).embedding))
+                    .c_str());
         }
         compareAnswers(segmentation, frozenSegmentation, embedding, frozenEmbedding, features);
         std::printf("Matrix-product peak through the BLAS: %.1f GFLOP/s (%d threads); the embedding's trunk, %.1f GFLOP per window, "

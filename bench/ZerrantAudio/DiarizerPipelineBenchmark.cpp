@@ -30,6 +30,7 @@
 #include "Platform/ML/Diarizer/DiarizerWindow.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 
 #include <pthread.h>
@@ -203,8 +204,7 @@ int main(int argc, char** argv)
     });
 
     try {
-        platform::setModelThreadCount(threads);
-        platform::blas::setThreadCount(threads);
+        bench::useThreads(threads);
         fs::path folder = argv[1];
         if (folder == "--tiny") {
             folder = fs::temp_directory_path() / "diarizer-benchmark-tiny-models";
@@ -215,8 +215,6 @@ int main(int argc, char** argv)
         const auto repository = folder / "speaker-diarization";
         const auto chunkedModels = DiarizerModels::load(
             repository / "pyannote_segmentation.mlmodelc", repository / "wespeaker_v2.mlmodelc");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-            platform::blas::threadCount(), std::getenv("OMP_WAIT_POLICY"));
         std::printf("BLAS: %s\n", platform::blas::libraryDescription().c_str());
 
         // The runtime optimises a model over its first runs: both diarizers

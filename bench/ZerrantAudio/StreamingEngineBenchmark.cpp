@@ -26,6 +26,7 @@
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/Timing.h"
 
@@ -128,11 +129,8 @@ int main(int argc, char** argv)
     const bench::Options options(argc, argv, 2);
     const int threads = options.integer("--threads", std::min(6, platform::availableProcessors()), 1);
     const double minutes = options.real("--minutes", 10);
-    platform::setModelThreadCount(threads);
-    platform::blas::setThreadCount(threads);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const char* policy = std::getenv("OMP_WAIT_POLICY");
-    std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", threads, threads, policy ? policy : "(unset)");
+    bench::useThreads(threads);
 
     const auto audio = captureAudio(minutes);
     const double seconds = minutes * 60;

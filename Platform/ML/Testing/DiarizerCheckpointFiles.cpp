@@ -36,6 +36,8 @@ fs::path DiarizerCheckpointFiles::writeRepository(const fs::path& folder)
 
 fs::path DiarizerCheckpointFiles::readers() { return kRoot / "readers"; }
 
+fs::path DiarizerCheckpointFiles::steeredSegmentation() { return kRoot / "steered" / "segmentation.bin"; }
+
 std::vector<std::string> DiarizerCheckpointFiles::signalNames() { return {"tone", "noise", "speech"}; }
 
 std::vector<float> DiarizerCheckpointFiles::audio(const std::string& signal)

@@ -20,6 +20,11 @@ struct DiarizerCheckpointFiles {
     static std::filesystem::path writeRepository(const std::filesystem::path& folder);
     // The readers' files (plain.bin, training.bin, …, hostile/…).
     static std::filesystem::path readers();
+    // A segmentation checkpoint at the released sizes whose built weights
+    // make the classes follow the audio (speech against silence), as the
+    // processing benchmark's do, where the repository's give one class on
+    // every frame.
+    static std::filesystem::path steeredSegmentation();
 
     // "tone", "noise" and "speech": the generator fails without any of them.
     static std::vector<std::string> signalNames();

@@ -42,6 +42,7 @@ import collections
 import copyreg
 import dataclasses
 import enum
+import importlib.util
 import io
 import math
 import os
@@ -776,6 +777,22 @@ def zip_with_buffer(buffer, entries):
 # ---------------------------------------------------------------------------
 
 
+def write_steered_segmentation(path: str, generator: torch.Generator):
+    """Writes the processing benchmark's segmentation (bench/VondrelMac/
+    diarizer_repository.py): weights built so that the classes follow the
+    audio, speech against silence, where random ones give one class on
+    every frame. Loading that script defines this one's classes again under
+    the checkpoint's module names, so its own copy writes the file, last."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "bench", "VondrelMac",
+                          "diarizer_repository.py")
+    spec = importlib.util.spec_from_file_location("diarizer_repository", script)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    with torch.no_grad():
+        model = module.build_segmentation(generator)
+        module.checkpoints.save_to_stream(module.checkpoints.segmentation_checkpoint(model), path)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("directory")
@@ -791,7 +808,7 @@ def main():
     repository = os.path.join(root, "repository")
     for sub in ("segmentation", "embedding", "plda"):
         os.makedirs(os.path.join(repository, sub), exist_ok=True)
-    for sub in ("signals", "expected"):
+    for sub in ("signals", "expected", "steered"):
         os.makedirs(os.path.join(root, sub), exist_ok=True)
 
     audio = signals(rng)
@@ -841,6 +858,8 @@ def main():
     write_readers(os.path.join(root, "readers"), generator)
     with torch.no_grad():
         write_hostile_models(os.path.join(root, "readers"), segmentation_checkpoint(segmentation), transform, plda)
+    # A generator of its own: the files above stay as they were.
+    write_steered_segmentation(os.path.join(root, "steered", "segmentation.bin"), torch.Generator().manual_seed(arguments.seed + 1))
 
 
 if __name__ == "__main__":

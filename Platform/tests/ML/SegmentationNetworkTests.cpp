@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
 
 using namespace platform;
@@ -55,49 +56,62 @@ int64_t argmax(const float* row) { return std::max_element(row, row + kClasses) 
 
 } // namespace
 
+// On random weights every frame of a window gets the same class and the
+// scores hardly move along it, so a fault in the front end would hide below
+// the tolerance; the built weights make the classes follow the audio, so
+// there the comparison sees what the front end makes of it.
 TEST(SegmentationNetwork, GivesTheLibraryOperatorsLogProbabilitiesAndTheirPowersetClassOnEveryFrame)
 {
-    const auto file = DiarizerCheckpoint::Files::inRepository(DiarizerCheckpointFiles::repository()).segmentation;
-    const auto own = SegmentationCheckpoint::load(file);
-    const auto library = SegmentationCheckpoint::load(file, SegmentationCheckpoint::Computation::libraryOperators);
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        bool classesFollowTheAudio;
+    };
+    const Case cases[] = {
+        {"random weights", DiarizerCheckpoint::Files::inRepository(DiarizerCheckpointFiles::repository()).segmentation, false},
+        {"weights that follow the audio", DiarizerCheckpointFiles::steeredSegmentation(), true},
+    };
     const auto all = signals();
-    const auto ours = segments(own, joined(all));
-    const auto theirs = segments(library, joined(all));
-    ASSERT_EQ(ours.size(), all.size() * kFrames * kClasses);
-    ASSERT_EQ(theirs.size(), ours.size());
-    for (size_t s = 0; s < all.size(); ++s) {
-        SCOPED_TRACE(all[s].first);
-        const size_t offset = s * kFrames * kClasses;
-        double difference = 0, scale = 1, smallestGap = INFINITY;
-        int64_t frameChanged = -1;
-        for (int64_t f = 0; f < kFrames; ++f) {
-            const float* a = ours.data() + offset + f * kClasses;
-            const float* b = theirs.data() + offset + f * kClasses;
-            for (int64_t c = 0; c < kClasses; ++c) {
-                difference = std::max(difference, std::abs(static_cast<double>(a[c]) - b[c]));
-                scale = std::max(scale, std::abs(static_cast<double>(b[c])));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto own = SegmentationCheckpoint::load(c.file);
+        const auto library = SegmentationCheckpoint::load(c.file, SegmentationCheckpoint::Computation::libraryOperators);
+        const auto ours = segments(own, joined(all));
+        const auto theirs = segments(library, joined(all));
+        ASSERT_EQ(ours.size(), all.size() * kFrames * kClasses);
+        ASSERT_EQ(theirs.size(), ours.size());
+        for (size_t s = 0; s < all.size(); ++s) {
+            SCOPED_TRACE(all[s].first);
+            const size_t offset = s * kFrames * kClasses;
+            double difference = 0, scale = 1, smallestGap = INFINITY;
+            int64_t frameChanged = -1, classChanges = 0;
+            for (int64_t f = 0; f < kFrames; ++f) {
+                const float* a = ours.data() + offset + f * kClasses;
+                const float* b = theirs.data() + offset + f * kClasses;
+                for (int64_t c = 0; c < kClasses; ++c) {
+                    difference = std::max(difference, std::abs(static_cast<double>(a[c]) - b[c]));
+                    scale = std::max(scale, std::abs(static_cast<double>(b[c])));
+                }
+                std::vector<float> sorted(b, b + kClasses);
+                std::sort(sorted.rbegin(), sorted.rend());
+                smallestGap = std::min(smallestGap, static_cast<double>(sorted[0] - sorted[1]));
+                if (frameChanged < 0 && argmax(a) != argmax(b))
+                    frameChanged = f;
+                if (f > 0 && argmax(b) != argmax(b - kClasses))
+                    ++classChanges;
             }
-            std::vector<float> sorted(b, b + kClasses);
-            std::sort(sorted.rbegin(), sorted.rend());
-            smallestGap = std::min(smallestGap, static_cast<double>(sorted[0] - sorted[1]));
-            if (frameChanged < 0 && argmax(a) != argmax(b))
-                frameChanged = f;
+            if (c.classesFollowTheAudio && all[s].first == "gated") {
+                // Half a second of noise, half of silence: the class changes
+                // at every edge, or the comparison shows nothing more.
+                EXPECT_GE(classChanges, 10) << "the classes do not follow the gated signal";
+            }
+            // The tone leaves channels near the norms' epsilon, where float32
+            // sums of another order part further.
+            EXPECT_LT(difference / scale, all[s].first == "tone" ? 2e-3 : 2e-4);
+            EXPECT_EQ(frameChanged, -1) << "the closest two classes of a frame lie " << smallestGap << " apart; the scores "
+                                        << difference << " apart";
+            EXPECT_LT(difference, smallestGap) << "no clear margin";
         }
-        // The tone leaves channels near the norms' epsilon, where float32
-        // sums of another order part further.
-        std::vector<double> mean(kClasses, 0.0);
-        for (int64_t f = 0; f < kFrames; ++f)
-            for (int64_t c = 0; c < kClasses; ++c)
-                mean[c] += theirs[offset + f * kClasses + c] / double(kFrames);
-        double variation = 0;
-        for (int64_t f = 0; f < kFrames; ++f)
-            for (int64_t c = 0; c < kClasses; ++c)
-                variation = std::max(variation, std::abs(theirs[offset + f * kClasses + c] - mean[c]));
-        std::printf("%s diff %g scale %g gap %g variation %g\n", all[s].first.c_str(), difference, scale, smallestGap, variation);
-        EXPECT_LT(difference / scale, all[s].first == "tone" ? 2e-3 : 2e-4);
-        EXPECT_EQ(frameChanged, -1) << "the closest two classes of a frame lie " << smallestGap << " apart; the scores "
-                                    << difference << " apart";
-        EXPECT_LT(difference, smallestGap) << "no clear margin";
     }
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,23 @@ namespace signals = platform::testsupport;
 
 namespace {
 
-// The default processor that keeps every window it pads, and whether the
-// temporary folder held a named file at that moment.
+// Whether the process holds a file open in `folder` that has no name: the
+// samples a transcription reads from disk.
+bool unnamedFileOpenIn(const fs::path& folder)
+{
+    const std::string prefix = folder.string() + "/";
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(prefix) && target.ends_with(" (deleted)"))
+            return true;
+    }
+    return false;
+}
+
+// The default processor that keeps every window it pads, whether the
+// temporary folder held a named file at that moment, and whether every
+// window was read from an unnamed file there.
 class WindowRecorder : public AudioProcessor {
 public:
     explicit WindowRecorder(fs::path temporary)
@@ -40,12 +56,21 @@ public:
         const std::lock_guard lock(mutex_);
         windows_.push_back(samples);
         namedFileSeen_ = namedFileSeen_ || !fs::is_empty(temporary_);
+        readFromDisk_ = readFromDisk_.value_or(true) && unnamedFileOpenIn(temporary_);
         return AudioProcessor::padOrTrim(samples, startIndex, length);
     }
     std::vector<std::vector<float>> takeWindows() const
     {
         const std::lock_guard lock(mutex_);
+        readFromDisk_.reset();
         return std::exchange(windows_, {});
+    }
+    // Whether every window padded since the last takeWindows() was read from
+    // disk; false without any.
+    bool windowsReadFromDisk() const
+    {
+        const std::lock_guard lock(mutex_);
+        return readFromDisk_.value_or(false);
     }
     bool namedFileSeen() const
     {
@@ -58,6 +83,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::vector<std::vector<float>> windows_;
     mutable bool namedFileSeen_ = false;
+    mutable std::optional<bool> readFromDisk_;
 };
 
 // 44.1 kHz stereo of 17.3 s: speech on both channels (different on each)
@@ -117,9 +143,11 @@ TEST(FileTranscription, AFileIsTranscribedWindowForWindowAsItsSamplesAre)
         engine->setAudioInputConfig({c.mode});
 
         const auto fromFile = engine->transcribe(file.string(), c.options);
+        EXPECT_TRUE(recorder->windowsReadFromDisk()) << "the file's samples are read from disk, not held in memory";
         const auto fileWindows = recorder->takeWindows();
         const auto samples = AudioProcessor::loadAudioAsFloatArray(file, c.mode);
         const auto fromSamples = engine->transcribe(samples, c.options);
+        EXPECT_FALSE(recorder->windowsReadFromDisk());
         const auto sampleWindows = recorder->takeWindows();
 
         EXPECT_FALSE(recorder->namedFileSeen()) << "the samples' file is unlinked while it is read";
@@ -155,6 +183,7 @@ TEST(FileTranscription, AFileIsTranscribedWindowForWindowAsItsSamplesAre)
         std::vector<std::string> heard;
         const platform::ScopedSampleNotices notices([&](const std::string& line) { heard.push_back(line); });
         const auto inMemory = engine->transcribe(file.string(), c.options);
+        EXPECT_FALSE(recorder->windowsReadFromDisk());
         ASSERT_EQ(inMemory.size(), 1u);
         EXPECT_EQ(inMemory[0]->segments.get(), fromSamples[0]->segments.get());
         ASSERT_EQ(heard.size(), 1u);
