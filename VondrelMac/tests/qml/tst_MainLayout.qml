@@ -42,7 +42,7 @@ TestCase {
         AppState.sheets.showNetworkActivity = false
         AppState.settings.themeMode = "System"
         if (window)
-            window.destroy()
+            frames.dispose(window)
         window = null
     }
 
