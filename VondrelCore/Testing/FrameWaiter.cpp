@@ -94,4 +94,9 @@ QStringList FrameWaiter::runningAnimations(QObject* target) const
     return found;
 }
 
+void FrameWaiter::dispose(QObject* window)
+{
+    delete window;
+}
+
 } // namespace vondrel::testsupport

@@ -26,6 +26,13 @@ public:
     // each as its type and the types of the items it sits in, so that a
     // window that keeps drawing says why.
     Q_INVOKABLE QStringList runningAnimations(QObject* target) const;
+    // Deletes a window that a test made at once. A script's destroy() only
+    // queues the deletion: meanwhile the window, which no script holds any
+    // more, goes on animating and building what its transitions bring in
+    // (also while the next test waits for frames in a loop of its own), and
+    // the script engine is free to collect the state of those new objects
+    // before they are complete.
+    Q_INVOKABLE void dispose(QObject* window);
 };
 
 } // namespace vondrel::testsupport

@@ -5,8 +5,9 @@ import VondrelCore
 import VondrelMac
 
 // The header row's content: where the user is and what is running on the
-// leading side (Back and the meeting's title while a page is open, else the
-// running recording), the controls always at hand on the trailing side.
+// leading side (Back and the meeting's title while a page is open, and the
+// running recording but on its own page), the controls always at hand on
+// the trailing side.
 // The host pads it and gives it its 28 points of height; it has no compact
 // form.
 Item {
@@ -17,7 +18,13 @@ Item {
 
     readonly property real zoom: windowState.zoomLevel
     readonly property bool pageOpen: windowState.detailRecordingID !== ""
-    readonly property bool showsCapsule: !pageOpen && AppState.recording.isRecording
+    readonly property string liveRecordingID: AppState.recording.liveRecordingID
+    // The running recording shows on every page but its own, which has the
+    // live card; it leads to that page while the library lists it.
+    readonly property bool showsCapsule: AppState.recording.isRecording
+        && !(pageOpen && windowState.detailRecordingID === liveRecordingID)
+    readonly property bool capsuleLeads: liveRecordingID !== "" && libraryRevision >= 0
+        && AppState.library.hasRecording(liveRecordingID)
     // The open page's title while the library lists it; undefined otherwise.
     readonly property var pageTitle: pageOpen && libraryRevision >= 0
         ? AppState.library.recordingTitle(windowState.detailRecordingID) : undefined
@@ -102,9 +109,11 @@ Item {
         RecordingStatusCapsule {
             objectName: "recordingStatusCapsule"
             visible: header.showsCapsule
+            enabled: header.capsuleLeads
             Layout.alignment: Qt.AlignVCenter
             theme: header.theme
             zoom: header.zoom
+            onClicked: header.windowState.detailRecordingID = header.liveRecordingID
         }
 
         Item {

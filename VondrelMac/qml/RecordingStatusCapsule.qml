@@ -1,12 +1,14 @@
 import QtQuick
+import QtQuick.Templates as T
 import VondrelCore
 import VondrelMac
 
 // The running recording in the header: a breathing red dot (a pause glyph
 // while paused) and the elapsed time ("2:05", "2:05 paused") in a faint red
 // capsule. The capsule's red is the same in both states; only the glyph and
-// the text change.
-Item {
+// the text change. A click, Space or Return leads to the recording (the
+// host says how, `clicked`); disabled, it only shows the recording.
+T.AbstractButton {
     id: capsule
 
     required property VondrelTheme theme
@@ -20,6 +22,19 @@ Item {
 
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 8
+    focusPolicy: Qt.StrongFocus
+    text: "Recording " + label
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    opacity: pressed ? 0.6 : 1
+
+    Keys.onReturnPressed: capsule.clicked()
+    Keys.onEnterPressed: capsule.clicked()
+
+    HoverHandler {
+        enabled: capsule.enabled
+        cursorShape: Qt.PointingHandCursor
+    }
 
     Rectangle {
         objectName: "capsuleFill"
@@ -69,5 +84,9 @@ Item {
             font: VondrelFonts.mono(11, capsule.zoom)
             color: capsule.isPaused ? VondrelColors.lightAccent2 : capsule.theme.textSecondary
         }
+    }
+
+    VondrelFocusRing {
+        cornerRadius: capsule.height / 2
     }
 }

@@ -25,8 +25,11 @@ Flickable {
         && AppState.recording.liveRecordingID === recordingID
     readonly property bool showsDownloadRow: showsLiveGroup && AppState.processing.modelDownloadStatus !== ""
     readonly property bool showsChips: pageModel.speakerNames.length > 0
-    readonly property bool showsTranscriptionRow: AppState.processing.transcriptionStatus !== ""
-        && recordingID !== "" && AppState.processing.transcribingRecordingID === recordingID
+    // This meeting's own transcription line, whatever else is transcribed
+    // beside it.
+    readonly property string transcriptionLine: recordingID !== ""
+        ? AppState.processing.transcriptionStatuses[recordingID] ?? "" : ""
+    readonly property bool showsTranscriptionRow: transcriptionLine !== ""
     readonly property bool showsTranscriptCard: pageModel.turnCount > 0
     readonly property bool showsFailureRow: (pageModel.transcriptionFailure !== "" || pageModel.lacksTranscript)
         && !showsTranscriptionRow && !showsLiveGroup
@@ -266,7 +269,7 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         windowState: page.windowState
                         theme: page.theme
-                        text: AppState.processing.transcriptionStatus
+                        text: page.transcriptionLine
                         availableWidth: column.width
                     }
                 }

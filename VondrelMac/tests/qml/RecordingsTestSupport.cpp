@@ -126,10 +126,27 @@ void RecordingsTestSupport::setTranscribing(const QString& id, const QString& st
         state_.processing().markTranscribing(*uuid, status.toStdString());
 }
 
+void RecordingsTestSupport::markTranscribing(const QString& id, const QVariant& status)
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    if (!uuid)
+        return;
+    if (status.isNull()) {
+        marked_.removeAll(id);
+        state_.processing().markTranscribing(*uuid, std::nullopt);
+        return;
+    }
+    if (!marked_.contains(id))
+        marked_ << id;
+    state_.processing().markTranscribing(*uuid, status.toString().toStdString());
+}
+
 void RecordingsTestSupport::reset()
 {
     setBeingRecorded({});
     setTranscribing({});
+    for (const auto& id : std::exchange(marked_, {}))
+        markTranscribing(id, {});
     LibraryArea& library = state_.library();
     for (const auto& id : std::exchange(added_, {})) {
         library.removeRecording(Uuid::fromString(id.toStdString()).value(), true);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <filesystem>
 
@@ -44,6 +45,9 @@ public:
     // transcribed shows `status` as its own line.
     Q_INVOKABLE void setBeingRecorded(const QString& id);
     Q_INVOKABLE void setTranscribing(const QString& id, const QString& status = QStringLiteral("Transcribing\u2026"));
+    // Marks the recording as being transcribed beside any other, showing
+    // `status`, or (given none) takes its mark away.
+    Q_INVOKABLE void markTranscribing(const QString& id, const QVariant& status);
     // Removes every recording added here with its file, and forgets the
     // recording, transcription and active recording.
     Q_INVOKABLE void reset();
@@ -54,6 +58,7 @@ private:
     AppState& state_;
     QStringList added_;
     QString transcribing_;
+    QStringList marked_;
 };
 
 } // namespace vondrel

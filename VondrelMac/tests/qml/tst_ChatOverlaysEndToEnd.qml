@@ -61,7 +61,7 @@ TestCase {
             windowState.showShareMenu = ""
             for (const name of ["commandPalette", "searchOverlay"])
                 tryVerify(() => findChild(view, name) === null, 2000, name)
-            window.destroy()
+            frames.dispose(window)
         }
         window = null
         // The old window goes before the library changes under its models.

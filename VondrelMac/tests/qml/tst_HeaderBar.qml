@@ -97,15 +97,19 @@ TestCase {
             { tag: "home, idle", page: false, recording: false, back: false, capsule: false, home: true },
             { tag: "home, recording", page: false, recording: true, back: false, capsule: true, home: true },
             { tag: "page open", page: true, recording: false, back: true, capsule: false, home: false },
-            { tag: "page open while recording", page: true, recording: true, back: true, capsule: false, home: false },
+            { tag: "the recording's own page open", page: "live", recording: true, back: true, capsule: false, home: false },
+            { tag: "another page open while recording", page: true, recording: true, back: true, capsule: true, home: false },
         ]
     }
     function test_leadingAndTrailingFollowThePageAndTheRecording(data) {
         const id = recordings.addRecording("Standup", true)
-        if (data.recording)
+        const live = recordings.addRecording("Recording 3:04 PM", true)
+        if (data.recording) {
+            recordings.setBeingRecorded(live)
             recorders.showRecording(false, 65, [])
+        }
         const host = makeHost()
-        host.windowState.detailRecordingID = data.page ? id : ""
+        host.windowState.detailRecordingID = data.page === "live" ? live : data.page ? id : ""
         compare(part(host, "headerBackButton").visible, data.back)
         compare(part(host, "recordingStatusCapsule").visible, data.capsule)
         for (const name of ["headerAudioSourcePicker", "headerSearchButton", "headerMenuButton"])
@@ -177,6 +181,59 @@ TestCase {
         verify(!AppState.library.hasRecordingFile(data.id))
         AppState.library.revealRecordingFile(data.id)
         compare(headers.revealedFiles(), [])
+    }
+
+    // Wherever the window is but on the recording's own page, the capsule
+    // shows the recording and leads there: a click, or Space or Return once
+    // the keyboard has reached it.
+    function test_capsuleLeadsToTheRecordingsPage_data() {
+        const rows = []
+        for (const from of ["home", "another page"])
+            for (const how of ["click", "space", "return"])
+                rows.push({ tag: from + " by " + how, from: from, how: how })
+        return rows
+    }
+    function test_capsuleLeadsToTheRecordingsPage(data) {
+        const other = recordings.addRecording("Design review", true)
+        const live = recordings.addRecording("Recording 3:04 PM", true)
+        recordings.setBeingRecorded(live)
+        recorders.showRecording(false, 65, [])
+        const host = makeHost()
+        host.windowState.detailRecordingID = data.from === "home" ? "" : other
+        frames.rendered(host)
+        const capsule = part(host, "recordingStatusCapsule")
+        verify(capsule.visible, "the recording shows")
+        if (data.how === "click") {
+            mouseClick(capsule)
+        } else {
+            // Tab reaches it; on a page, right after Back.
+            verify(capsule.activeFocusOnTab)
+            if (data.from === "home") {
+                capsule.forceActiveFocus()
+            } else {
+                part(host, "headerBackButton").forceActiveFocus()
+                keyClick(Qt.Key_Tab)
+            }
+            verify(capsule.activeFocus, "the keyboard reaches it")
+            keyClick(data.how === "space" ? Qt.Key_Space : Qt.Key_Return)
+        }
+        compare(host.windowState.detailRecordingID, live)
+        verify(!capsule.visible, "its own page has the live card")
+    }
+
+    // A recording the library does not list has no page to lead to.
+    function test_capsuleOfAnUnlistedRecordingLeadsNowhere() {
+        const other = recordings.addRecording("Design review", true)
+        recordings.setBeingRecorded(testCase.missingID)
+        recorders.showRecording(false, 65, [])
+        const host = makeHost()
+        host.windowState.detailRecordingID = other
+        frames.rendered(host)
+        const capsule = part(host, "recordingStatusCapsule")
+        verify(capsule.visible)
+        verify(!capsule.enabled)
+        mouseClick(capsule)
+        compare(host.windowState.detailRecordingID, other)
     }
 
     function test_capsuleShowsTheElapsedTimeAndThePause_data() {

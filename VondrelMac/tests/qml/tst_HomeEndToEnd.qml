@@ -25,7 +25,7 @@ TestCase {
     function cleanup() {
         soundServer.releaseSoundServer()
         if (window)
-            window.destroy()
+            frames.dispose(window)
         window = null
         upcoming.reset()
         calendarFiles.reset()

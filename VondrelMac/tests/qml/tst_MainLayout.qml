@@ -42,7 +42,7 @@ TestCase {
         AppState.sheets.showNetworkActivity = false
         AppState.settings.themeMode = "System"
         if (window)
-            window.destroy()
+            frames.dispose(window)
         window = null
     }
 
@@ -174,6 +174,26 @@ TestCase {
         layouts.announceRecording(false)
         compare(windowState.detailRecordingID, data.active ? started : other)
         compare(windowState.showTranscriptPanel, false)
+        windowState.returnHome()
+        AppState.library.activeRecordingID = ""
+    }
+
+    // On another meeting's page the header shows the recording, and one
+    // click there brings back the recording's page with its live card.
+    function test_anotherPageLeadsBackToTheRecording() {
+        const started = recordings.addRecording("Started now", true)
+        const other = recordings.addRecording("Earlier meeting", true)
+        AppState.library.activeRecordingID = started
+        layouts.announceRecording(true)
+        windowState.detailRecordingID = other
+        tryCompare(part("meetingTitle"), "text", "Earlier meeting", settled)
+        const capsule = part("recordingStatusCapsule")
+        verify(capsule.visible, "the recording shows")
+        mouseClick(capsule)
+        compare(windowState.detailRecordingID, started)
+        tryCompare(part("meetingTitle"), "text", "Started now", settled)
+        tryVerify(() => findChild(layout(), "liveCard") !== null, settled, "its live card")
+        layouts.announceRecording(false)
         windowState.returnHome()
         AppState.library.activeRecordingID = ""
     }

@@ -25,7 +25,7 @@ TestCase {
 
     function cleanup() {
         AppState.sheets.alertMessage = ""
-        window.destroy()
+        frames.dispose(window)
         window = null
     }
 

@@ -171,6 +171,42 @@ TestCase {
         compare(end.y + end.height, column.height)
     }
 
+    // Two meetings transcribed at once, each page beside the other: each
+    // shows its own line, also once the other's transcription has ended.
+    function test_eachPageShowsItsOwnTranscriptionBesideAnother_data() {
+        const a = "Transcribing\u2026", b = "Identifying speakers\u2026"
+        return [
+            { tag: "the later one ends first",
+              steps: [{ mark: "A", status: a, shows: { A: a } },
+                      { mark: "B", status: b, shows: { A: a, B: b } },
+                      { mark: "B", status: null, shows: { A: a } }] },
+            { tag: "the earlier one ends first",
+              steps: [{ mark: "A", status: a, shows: { A: a } },
+                      { mark: "B", status: b, shows: { A: a, B: b } },
+                      { mark: "A", status: null, shows: { B: b } }] },
+            { tag: "the earlier one's line changes while the later one runs",
+              steps: [{ mark: "A", status: a, shows: { A: a } },
+                      { mark: "B", status: a, shows: { A: a, B: a } },
+                      { mark: "A", status: b, shows: { A: b, B: a } }] },
+        ]
+    }
+
+    function test_eachPageShowsItsOwnTranscriptionBesideAnother(data) {
+        const ids = { A: recordings.addRecording("Design review", false), B: recordings.addRecording("Standup", false) }
+        const hosts = { A: makePage(ids.A), B: makePage(ids.B) }
+        data.steps.forEach((step, i) => {
+            recordings.markTranscribing(ids[step.mark], step.status)
+            for (const who of ["A", "B"]) {
+                const what = "step " + i + ", meeting " + who
+                const slot = element(hosts[who], "transcriptionStatusSlot")
+                compare(slot.shown, who in step.shows, what)
+                compare(slot.item !== null, who in step.shows, what)
+                if (slot.item)
+                    compare(findChild(slot.item, "transcriptionStatusRow").text, step.shows[who], what)
+            }
+        })
+    }
+
     // A long status, such as why the speaker models failed and what to do,
     // shows whole over several lines within the page, as plain text.
     function test_aLongTranscriptionStatusWrapsWithinThePage() {

@@ -28,7 +28,7 @@ TestCase {
 
     function cleanup() {
         if (window)
-            window.destroy()
+            frames.dispose(window)
         window = null
         upcoming.reset()
         calendarFiles.reset()

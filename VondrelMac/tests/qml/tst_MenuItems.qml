@@ -30,7 +30,7 @@ TestCase {
         for (const flag of ["showMCPConfig", "showSettings", "showSpeakerManager", "showRestartOnboardingConfirmation"])
             AppState.sheets[flag] = false
         AppState.onboarding.resetOnboarding()
-        window.destroy()
+        frames.dispose(window)
         window = null
     }
 

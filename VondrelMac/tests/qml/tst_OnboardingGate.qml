@@ -27,7 +27,7 @@ TestCase {
     }
 
     function cleanup() {
-        window.destroy()
+        frames.dispose(window)
         window = null
     }
 

@@ -40,7 +40,7 @@ TestCase {
             windowState.showShortcutsOverlay = false
             for (const name of ["commandPalette", "searchOverlay", "shortcutsOverlay"])
                 gone(name)
-            window.destroy()
+            frames.dispose(window)
         }
         window = null
         // The old window goes before the library changes under its models.

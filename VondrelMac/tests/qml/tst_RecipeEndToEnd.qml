@@ -24,7 +24,7 @@ TestCase {
         tryCompare(AppState.knowledge, "isRunningRecipe", false, 10000)
         AppState.sheets.showRecipeSheet = false
         if (window)
-            window.destroy()
+            frames.dispose(window)
         window = null
         cloudNotes.reset()
         keyCards.resetKeys()

@@ -24,7 +24,7 @@ TestCase {
     function cleanup() {
         soundServer.releaseSoundServer()
         if (window)
-            window.destroy()
+            frames.dispose(window)
         window = null
     }
 

@@ -34,7 +34,7 @@ TestCase {
 
     function cleanup() {
         if (window)
-            window.destroy()
+            frames.dispose(window)
         window = null
         sidebars.reset()
         pages.reset()

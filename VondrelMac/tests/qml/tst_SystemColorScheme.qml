@@ -24,7 +24,7 @@ TestCase {
     function cleanup() {
         portals.stop()
         tryCompare(AppState.settings, "systemIsDark", false)
-        window.destroy()
+        frames.dispose(window)
         window = null
         AppState.settings.themeMode = "System"
     }

@@ -52,7 +52,7 @@ TestCase {
     function cleanup() {
         AppState.sheets.alertMessage = ""
         if (window)
-            window.destroy()
+            frames.dispose(window)
         window = null
         panels.reset()
         recordings.reset()

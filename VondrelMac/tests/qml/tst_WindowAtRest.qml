@@ -35,7 +35,7 @@ TestCase {
     function cleanup() {
         recorders.showIdle()
         recordings.reset()
-        window.destroy()
+        frames.dispose(window)
         window = null
         clocks.unpin()
     }
