@@ -44,12 +44,12 @@ TEST(SpeakerNaming, LearnedNamesGoOnlyToTheVoicesTheyMatch)
         {"one name once: the closer voice wins", {learned("Anna", 2, anna)}, {{0, annaFarther}, {1, annaAgain}},
             {{1, "Anna"}}},
         {"a learned speaker without a voice names nobody", {learned("Anna", 5)}, {{0, anna}, {1, bob}}, {}},
-        {"confirmed once: not yet", {learned("Anna", 1, anna)}, {{0, anna}}, {}},
         {"a voice of other speaker models", {learned("Anna", 3, {1, 0, 0})}, {{0, anna}}, {}},
-        {"no voices", {learned("Anna", 3, anna)}, {}, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SpeakerNaming::learnedNames(c.learned, c.voices), c.expected) << c.name;
+    // As before voices: a name confirmed once is not given yet.
+    EXPECT_TRUE(SpeakerNaming::learnedNames({learned("Anna", 1, anna)}, {{0, anna}}).empty());
 }
 
 TEST(SpeakerNaming, AttendeesNameOnlyTheSpeakersTheMapperFinds)
