@@ -255,11 +255,16 @@ void ProcessingArea::nameSpeakersFromAttendees(
 
 void ProcessingArea::keepSpeakerVoices(const platform::Uuid& recordingID, const SpeakerMap<std::vector<float>>& voices)
 {
+    // The library file holds finite numbers only: a voice with another is no voice.
+    SpeakerMap<std::vector<float>> usable;
+    for (const auto& [speaker, voice] : voices)
+        if (!voice.empty() && std::all_of(voice.begin(), voice.end(), [](float value) { return std::isfinite(value); }))
+            usable.emplace(speaker, voice);
     auto kept = library_.speakerVoicesByRecording();
-    if (voices.empty())
+    if (usable.empty())
         kept.erase(recordingID);
     else
-        kept[recordingID] = voices;
+        kept[recordingID] = std::move(usable);
     library_.setSpeakerVoicesByRecording(std::move(kept));
 }
 

@@ -65,6 +65,14 @@ public:
         }
     }
 
+    std::vector<float> voice()
+    {
+        std::vector<float> values;
+        for (int i = pick(4) + 1; i > 0; --i)
+            values.push_back(static_cast<float>(number()));
+        return values;
+    }
+
     std::optional<std::string> maybeText() { return pick(1) ? std::optional(text()) : std::nullopt; }
 
     TranscriptTurn turn()
@@ -130,6 +138,14 @@ public:
             library.folderAssignments.emplace();
         for (int i = pick(12); i > 0; --i)
             addRecording(library);
+        if (library.learnedSpeakers && pick(1))
+            library.learnedSpeakers->front().voice = voice();
+        if (pick(3)) {
+            library.speakerVoices.emplace();
+            for (const auto& recording : library.recordings)
+                if (pick(1))
+                    (*library.speakerVoices)[recording.id] = speakers<std::vector<float>>([this] { return voice(); });
+        }
         return library;
     }
 

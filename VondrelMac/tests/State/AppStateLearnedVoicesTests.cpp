@@ -132,13 +132,15 @@ TEST_F(AppStateLearnedVoices, ALearnedSpeakerWithoutAVoiceNamesNobody)
 }
 
 // The voices a meeting's speakers were told apart by outlive a restart, so
-// that a rename in an older meeting still teaches the voice.
+// that a rename in an older meeting still teaches the voice; a voice the
+// file could not hold is none, and the library is still saved.
 TEST_F(AppStateLearnedVoices, ARenameAfterARestartStillTeachesTheVoice)
 {
     const auto first = meeting(Voices{{0, carol}, {1, anna}});
-    const auto second = meeting(Voices{{0, annaAgain}, {1, bob}});
+    const auto second = meeting(Voices{{0, annaAgain}, {1, {1, std::nanf(""), 0, 0}}});
     state->library().save();
     state = restarted();
+    EXPECT_EQ(state->library().speakerVoicesByRecording().at(second), (Voices{{0, annaAgain}}));
     rename(first, 1, "Anna Lindqvist");
     rename(second, 0, "Anna Lindqvist");
     const auto learned = state->library().learnedSpeakers();
