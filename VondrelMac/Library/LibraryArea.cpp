@@ -187,12 +187,12 @@ void LibraryArea::setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>
     setPart(*this, *store_, &LibrarySnapshot::speakerConfidence, std::move(value), &LibraryArea::speakerConfidenceByRecordingChanged);
 }
 
-const LibraryArea::ByRecording<SpeakerMap<std::vector<float>>>& LibraryArea::speakerVoicesByRecording() const
+const LibraryArea::ByRecording<SpeakerMap<std::vector<double>>>& LibraryArea::speakerVoicesByRecording() const
 {
     return *store_->parts().speakerVoices;
 }
 
-void LibraryArea::setSpeakerVoicesByRecording(ByRecording<SpeakerMap<std::vector<float>>> value)
+void LibraryArea::setSpeakerVoicesByRecording(ByRecording<SpeakerMap<std::vector<double>>> value)
 {
     setPart(*this, *store_, &LibrarySnapshot::speakerVoices, std::move(value), nullptr);
 }

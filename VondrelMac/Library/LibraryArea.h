@@ -94,8 +94,8 @@ public:
     const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const;
     void setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value);
     // The diarizer's voice of each speaker of a recording, where it made one.
-    const ByRecording<SpeakerMap<std::vector<float>>>& speakerVoicesByRecording() const;
-    void setSpeakerVoicesByRecording(ByRecording<SpeakerMap<std::vector<float>>> value);
+    const ByRecording<SpeakerMap<std::vector<double>>>& speakerVoicesByRecording() const;
+    void setSpeakerVoicesByRecording(ByRecording<SpeakerMap<std::vector<double>>> value);
     const PersonalDictionary& personalDictionary() const;
     void setPersonalDictionary(PersonalDictionary value);
     const std::vector<LearnedSpeaker>& learnedSpeakers() const;
@@ -328,7 +328,7 @@ private:
     // (`newRecording`), counted once more; the renamed speaker's `voice`,
     // when it has one, joins what the learned speaker sounds like. The
     // caller saves.
-    void recordLearnedSpeaker(const std::string& name, bool newRecording, const std::vector<float>* voice);
+    void recordLearnedSpeaker(const std::string& name, bool newRecording, const std::vector<double>* voice);
 
     AreaServices services_;
     Neighbours neighbours_;

@@ -88,7 +88,7 @@ void LibraryArea::renameSpeaker(const QString& text)
         auto dictionary = personalDictionary();
         dictionary.learn(trimmed);
         setPersonalDictionary(std::move(dictionary));
-        const std::vector<float>* voice = nullptr;
+        const std::vector<double>* voice = nullptr;
         if (const auto voices = speakerVoicesByRecording().find(target.recordingID); voices != speakerVoicesByRecording().end())
             if (const auto found = voices->second.find(target.speakerLocalID); found != voices->second.end())
                 voice = &found->second;
@@ -102,7 +102,7 @@ void LibraryArea::renameSpeaker(const QString& text)
     save();
 }
 
-void LibraryArea::recordLearnedSpeaker(const std::string& name, bool newRecording, const std::vector<float>* voice)
+void LibraryArea::recordLearnedSpeaker(const std::string& name, bool newRecording, const std::vector<double>* voice)
 {
     auto speakers = learnedSpeakers();
     const auto now = services_.environment.clock->wallNow();

@@ -220,7 +220,7 @@ void LibraryEncoder::write(const LibrarySnapshot& snapshot, const fs::path& fold
     });
     whole("queuedImports", queuedImports_);
     if (snapshot.speakerVoices && !snapshot.speakerVoices->empty())
-        keyed("speakerVoices", speakerVoices_, snapshot.speakerVoices, appendSpeakerMap<std::vector<float>>);
+        keyed("speakerVoices", speakerVoices_, snapshot.speakerVoices, appendSpeakerMap<std::vector<double>>);
     else
         speakerVoices_ = {};
     document.finish();

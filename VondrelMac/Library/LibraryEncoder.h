@@ -63,7 +63,7 @@ private:
     WholePart folders_;
     WholePart folderAssignments_;
     WholePart queuedImports_;
-    KeyedPart<SpeakerMap<std::vector<float>>> speakerVoices_;
+    KeyedPart<SpeakerMap<std::vector<double>>> speakerVoices_;
 };
 
 } // namespace vondrel

@@ -183,8 +183,8 @@ auto libraryFields(const fs::path& folder)
         // Added later: earlier versions read the file without it.
         jsonField("queuedImports", &LibraryContents::queuedImports).omittedWhenEmpty(),
         jsonField("speakerVoices", &LibraryContents::speakerVoices)
-            .codedWith(speakerKeyed<std::vector<float>>,
-                [](auto& source) { return decodeSpeakerKeyed<std::vector<float>>(source); })
+            .codedWith(speakerKeyed<std::vector<double>>,
+                [](auto& source) { return decodeSpeakerKeyed<std::vector<double>>(source); })
             .omittedWhenEmpty(),
     };
 }

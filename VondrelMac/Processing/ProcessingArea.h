@@ -253,7 +253,8 @@ public:
     void nameSpeakersFromAttendees(const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns,
         const std::vector<std::string>& attendeeNames);
     // Keeps the diarizer's voices of a new transcript's speakers with the
-    // recording, in place of any earlier ones (none: the entry goes).
+    // recording as storedVoice makes them (one it makes nothing of is
+    // none), in place of any earlier ones (none: the entry goes).
     void keepSpeakerVoices(const platform::Uuid& recordingID, const SpeakerMap<std::vector<float>>& voices);
     // Without names for the recording yet, and unless basic detection made
     // its speakers, gives each speaker whose kept voice a learned speaker's

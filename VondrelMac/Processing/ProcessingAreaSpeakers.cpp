@@ -255,11 +255,10 @@ void ProcessingArea::nameSpeakersFromAttendees(
 
 void ProcessingArea::keepSpeakerVoices(const platform::Uuid& recordingID, const SpeakerMap<std::vector<float>>& voices)
 {
-    // The library file holds finite numbers only: a voice with another is no voice.
-    SpeakerMap<std::vector<float>> usable;
+    SpeakerMap<std::vector<double>> usable;
     for (const auto& [speaker, voice] : voices)
-        if (!voice.empty() && std::all_of(voice.begin(), voice.end(), [](float value) { return std::isfinite(value); }))
-            usable.emplace(speaker, voice);
+        if (auto kept = storedVoice(voice); !kept.empty())
+            usable.emplace(speaker, std::move(kept));
     auto kept = library_.speakerVoicesByRecording();
     if (usable.empty())
         kept.erase(recordingID);

@@ -29,7 +29,7 @@ std::optional<AttendeeNames> nameFromAttendees(std::vector<TranscriptTurn>& turn
 }
 
 SpeakerMap<std::string> learnedNames(
-    const std::vector<LearnedSpeaker>& learned, const SpeakerMap<std::vector<float>>& voices)
+    const std::vector<LearnedSpeaker>& learned, const SpeakerMap<std::vector<double>>& voices)
 {
     struct Pair {
         double similarity;

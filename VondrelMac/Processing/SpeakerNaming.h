@@ -46,7 +46,7 @@ constexpr double kSameVoiceSimilarity = 0.6;
 // speaker gets one name at most. A speaker without a voice, and a learned
 // speaker without one, take part in no pair.
 SpeakerMap<std::string> learnedNames(
-    const std::vector<LearnedSpeaker>& learned, const SpeakerMap<std::vector<float>>& voices);
+    const std::vector<LearnedSpeaker>& learned, const SpeakerMap<std::vector<double>>& voices);
 
 } // namespace SpeakerNaming
 

@@ -18,26 +18,32 @@ constexpr platform::JsonFields kLearnedSpeakerFields{
     jsonField("name", &LearnedSpeaker::name),
     jsonField("recordingCount", &LearnedSpeaker::recordingCount),
     jsonField("lastSeen", &LearnedSpeaker::lastSeen),
-    jsonField("voice", &LearnedSpeaker::voice).whenAbsent([] { return std::vector<float>{}; }).omittedWhenEmpty(),
+    jsonField("voice", &LearnedSpeaker::voice).whenAbsent([] { return std::vector<double>{}; }).omittedWhenEmpty(),
 };
 
-double norm(const std::vector<float>& voice)
+template <typename Value>
+double norm(const std::vector<Value>& voice)
 {
     double sum = 0;
-    for (const float value : voice)
+    for (const Value value : voice)
         sum += double(value) * double(value);
     return std::sqrt(sum);
 }
 
-// Scaled to length 1; empty for a zero or unusable voice.
-std::vector<float> unitLength(const std::vector<float>& voice)
+// Four decimals of a unit vector's components keep the cosine of two voices
+// to about a thousandth, and the library file short; the JSON of a non-finite
+// number would fail the save.
+constexpr double kStoredSteps = 1e4;
+
+template <typename Value>
+std::vector<double> stored(const std::vector<Value>& voice)
 {
     const double length = norm(voice);
     if (!(length > 0) || !std::isfinite(length))
         return {};
-    std::vector<float> unit(voice.size());
+    std::vector<double> unit(voice.size());
     for (size_t i = 0; i < voice.size(); ++i)
-        unit[i] = static_cast<float>(voice[i] / length);
+        unit[i] = std::round(double(voice[i]) / length * kStoredSteps) / kStoredSteps;
     return unit;
 }
 
@@ -51,24 +57,25 @@ bool LearnedSpeaker::operator==(const LearnedSpeaker& other) const
         && voice == otherVoice;
 }
 
-void LearnedSpeaker::learnVoice(const std::vector<float>& heard, int64_t earlier)
+void LearnedSpeaker::learnVoice(const std::vector<double>& heard, int64_t earlier)
 {
-    auto unit = unitLength(heard);
+    auto unit = stored(heard);
     if (unit.empty())
         return;
     if (voice.size() == unit.size()) {
-        const auto held = unitLength(voice);
         const double weight = static_cast<double>(std::max<int64_t>(earlier, 1));
-        for (size_t i = 0; i < unit.size() && !held.empty(); ++i)
-            unit[i] = static_cast<float>(held[i] * weight + unit[i]);
-        unit = unitLength(unit);
+        for (size_t i = 0; i < unit.size(); ++i)
+            unit[i] = voice[i] * weight + unit[i];
+        unit = stored(unit);
     }
     // A voice of another size comes from other speaker models: the newer one stays.
     if (!unit.empty())
         voice = std::move(unit);
 }
 
-double voiceSimilarity(const std::vector<float>& a, const std::vector<float>& b)
+std::vector<double> storedVoice(const std::vector<float>& voice) { return stored(voice); }
+
+double voiceSimilarity(const std::vector<double>& a, const std::vector<double>& b)
 {
     if (a.empty() || a.size() != b.size())
         return 0;

@@ -39,7 +39,7 @@ struct LibraryContents {
     std::optional<std::vector<QueuedImport>> queuedImports;
     // The diarizer's voice of each speaker of a recording, which a rename
     // teaches the learned speaker of that name.
-    using SpeakerVoices = std::map<platform::Uuid, SpeakerMap<std::vector<float>>>;
+    using SpeakerVoices = std::map<platform::Uuid, SpeakerMap<std::vector<double>>>;
     std::optional<SpeakerVoices> speakerVoices;
 
     bool operator==(const LibraryContents&) const = default;

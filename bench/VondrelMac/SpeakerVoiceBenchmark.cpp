@@ -43,7 +43,8 @@ const std::vector<std::string> kSentences = {
 struct Heard {
     int meeting;
     int voice;
-    std::vector<float> embedding;
+    // As the library keeps it.
+    std::vector<double> embedding;
 };
 
 struct Summary {
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
                 continue;
             const int voice = std::max_element(byVoice.begin(), byVoice.end(),
                 [](const auto& a, const auto& b) { return a.second < b.second; })->first;
-            heard.push_back({meeting, voice, embedding});
+            heard.push_back({meeting, voice, storedVoice(embedding)});
         }
     }
 

@@ -105,7 +105,7 @@ TEST(TryVoicesDiarization, EachVoiceIsKnownAgainInAnotherMeeting)
             "Please put the action items in the shared document after lunch."},
     };
     // Per meeting, voice (0 low, 1 higher) to the voice its speaker was given.
-    std::map<int, std::vector<float>> heard[2];
+    std::map<int, std::vector<double>> heard[2];
     for (int meeting = 0; meeting < 2; ++meeting) {
         SCOPED_TRACE(meeting);
         std::vector<platform::testsupport::ScriptLine> lines;
@@ -128,7 +128,7 @@ TEST(TryVoicesDiarization, EachVoiceIsKnownAgainInAnotherMeeting)
             const auto speaker = std::max_element(byVoice[voice].begin(), byVoice[voice].end(),
                 [](const auto& x, const auto& y) { return x.second < y.second; })->first;
             ASSERT_TRUE(voiced.voices.contains(speaker));
-            heard[meeting][voice] = voiced.voices.at(speaker);
+            heard[meeting][voice] = storedVoice(voiced.voices.at(speaker));
         }
     }
     for (int voice = 0; voice < 2; ++voice) {

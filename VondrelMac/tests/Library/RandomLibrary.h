@@ -65,11 +65,11 @@ public:
         }
     }
 
-    std::vector<float> voice()
+    std::vector<double> voice()
     {
-        std::vector<float> values;
+        std::vector<double> values;
         for (int i = pick(4) + 1; i > 0; --i)
-            values.push_back(static_cast<float>(number()));
+            values.push_back(number());
         return values;
     }
 
@@ -144,7 +144,7 @@ public:
             library.speakerVoices.emplace();
             for (const auto& recording : library.recordings)
                 if (pick(1))
-                    (*library.speakerVoices)[recording.id] = speakers<std::vector<float>>([this] { return voice(); });
+                    (*library.speakerVoices)[recording.id] = speakers<std::vector<double>>([this] { return voice(); });
         }
         return library;
     }

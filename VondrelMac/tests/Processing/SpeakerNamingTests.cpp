@@ -7,7 +7,7 @@ using platform::Uuid;
 
 namespace {
 
-LearnedSpeaker learned(std::string name, int64_t count, std::vector<float> voice = {})
+LearnedSpeaker learned(std::string name, int64_t count, std::vector<double> voice = {})
 {
     return {std::move(name), count, platform::dateFromSecondsSinceReferenceDate(0), std::move(voice)};
 }
@@ -24,16 +24,16 @@ TranscriptTurn turn(int64_t speaker, double start, std::string text)
 // one, never by rank.
 TEST(SpeakerNaming, LearnedNamesGoOnlyToTheVoicesTheyMatch)
 {
-    const std::vector<float> anna = {1, 0, 0, 0};
-    const std::vector<float> annaAgain = {0.95F, 0.3F, 0.05F, 0};
-    const std::vector<float> annaFarther = {0.9F, 0.42F, 0.1F, 0};
-    const std::vector<float> bob = {0, 0, 1, 0};
-    const std::vector<float> bobAgain = {0.05F, 0, 0.97F, 0.2F};
-    const std::vector<float> carol = {0, 0.2F, 0, 1};
+    const std::vector<double> anna = {1, 0, 0, 0};
+    const std::vector<double> annaAgain = {0.95, 0.3, 0.05, 0};
+    const std::vector<double> annaFarther = {0.9, 0.42, 0.1, 0};
+    const std::vector<double> bob = {0, 0, 1, 0};
+    const std::vector<double> bobAgain = {0.05, 0, 0.97, 0.2};
+    const std::vector<double> carol = {0, 0.2, 0, 1};
     struct Case {
         const char* name;
         std::vector<LearnedSpeaker> learned;
-        SpeakerMap<std::vector<float>> voices;
+        SpeakerMap<std::vector<double>> voices;
         SpeakerMap<std::string> expected;
     };
     const Case cases[] = {

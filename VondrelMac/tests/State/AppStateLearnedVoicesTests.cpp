@@ -4,6 +4,7 @@
 #include "VondrelMac/Records/LearnedSpeaker.h"
 
 using platform::Uuid;
+// As the diarizer gives them.
 using Voices = SpeakerMap<std::vector<float>>;
 
 namespace {
@@ -140,12 +141,13 @@ TEST_F(AppStateLearnedVoices, ARenameAfterARestartStillTeachesTheVoice)
     const auto second = meeting(Voices{{0, annaAgain}, {1, {1, std::nanf(""), 0, 0}}});
     state->library().save();
     state = restarted();
-    EXPECT_EQ(state->library().speakerVoicesByRecording().at(second), (Voices{{0, annaAgain}}));
+    EXPECT_EQ(state->library().speakerVoicesByRecording().at(second),
+        (SpeakerMap<std::vector<double>>{{0, storedVoice(annaAgain)}}));
     rename(first, 1, "Anna Lindqvist");
     rename(second, 0, "Anna Lindqvist");
     const auto learned = state->library().learnedSpeakers();
     ASSERT_EQ(learned.size(), 1u);
-    EXPECT_GT(voiceSimilarity(learned.front().voice, anna), 0.95);
+    EXPECT_GT(voiceSimilarity(learned.front().voice, storedVoice(anna)), 0.95);
 
     EXPECT_EQ(names(meeting(Voices{{0, bob}, {1, anna}})), (SpeakerMap<std::string>{{1, "Anna Lindqvist"}}));
     state->library().save();

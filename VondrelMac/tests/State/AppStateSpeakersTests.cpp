@@ -283,7 +283,8 @@ TEST_F(AppStateSpeakers, AttendeeNamesComeBeforeLearnedOnesAndReachTheLibraryFil
     std::vector<TranscriptTurn> turns = {turn(0, 1, "This is Alice."), turn(1, 4, "Morning."), turn(2, 8, "I'm Carol.")};
     const std::vector<float> five = {1, 0, 0};
     const std::vector<float> three = {0, 1, 0};
-    state->library().setLearnedSpeakers({{"Five", 5, {}, five}, {"One", 1, {}}, {"Three", 3, {}, three}, {"Two", 2, {}}});
+    state->library().setLearnedSpeakers({{"Five", 5, {}, storedVoice(five)}, {"One", 1, {}},
+        {"Three", 3, {}, storedVoice(three)}, {"Two", 2, {}}});
     state->processing().keepSpeakerVoices(named, {{0, five}, {1, three}});
 
     state->processing().nameSpeakersFromAttendees(named, turns, {"Alice Smith", "", "Carol White"});
