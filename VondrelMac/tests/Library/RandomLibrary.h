@@ -65,11 +65,12 @@ public:
         }
     }
 
+    // As the library keeps voices: components of four decimals.
     std::vector<double> voice()
     {
         std::vector<double> values;
         for (int i = pick(4) + 1; i > 0; --i)
-            values.push_back(number());
+            values.push_back(static_cast<double>(pick(20000) - 10000) / 1e4);
         return values;
     }
 
