@@ -12,6 +12,12 @@ std::vector<DiarizationSegment> DiarizationEngine::diarize(const std::filesystem
     return diarize(audioFile, minSpeakers, maxSpeakers);
 }
 
+DiarizationEngine::Voiced DiarizationEngine::diarizeVoices(const std::filesystem::path& audioFile,
+    std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const Progress& progress)
+{
+    return {diarize(audioFile, minSpeakers, maxSpeakers, progress), {}};
+}
+
 void DiarizationEngine::startStreaming(std::optional<int64_t>, std::optional<int64_t>)
 {
     throw DiarizationError::streamingNotSupported();

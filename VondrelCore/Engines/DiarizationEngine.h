@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -35,6 +36,18 @@ public:
     // The same, reporting how far it is; the default reports nothing.
     virtual std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile,
         std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const Progress& progress);
+
+    // A diarization with, per speaker number, the embedding the engine made
+    // of that speaker's voice, which tells the speaker again in another
+    // recording. A speaker without one is absent.
+    struct Voiced {
+        std::vector<DiarizationSegment> segments;
+        std::map<int64_t, std::vector<float>> voices;
+    };
+    // The diarization with progress and the voices the engine has; the
+    // default has none.
+    virtual Voiced diarizeVoices(const std::filesystem::path& audioFile, std::optional<int64_t> minSpeakers,
+        std::optional<int64_t> maxSpeakers, const Progress& progress);
 
     virtual void startStreaming(std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers);
     virtual std::vector<DiarizationSegment> feed(std::span<const float> samples, double sampleRate);

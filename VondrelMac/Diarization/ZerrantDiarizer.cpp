@@ -93,6 +93,12 @@ std::vector<DiarizationSegment> ZerrantDiarizer::diarize(const std::filesystem::
 std::vector<DiarizationSegment> ZerrantDiarizer::diarize(const std::filesystem::path& audioFile,
     std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const Progress& progress)
 {
+    return diarizeVoices(audioFile, minSpeakers, maxSpeakers, progress).segments;
+}
+
+DiarizationEngine::Voiced ZerrantDiarizer::diarizeVoices(const std::filesystem::path& audioFile,
+    std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const Progress& progress)
+{
     Turn turn(*this);
     std::optional<zerrant::OfflineDiarizerManager> perCall;
     if (!minSpeakers && !maxSpeakers) {
@@ -103,7 +109,11 @@ std::vector<DiarizationSegment> ZerrantDiarizer::diarize(const std::filesystem::
     }
     auto& manager = perCall ? *perCall : manager_;
     try {
-        return segments(manager.process(audioFile, progress).segments);
+        const auto result = manager.process(audioFile, progress);
+        Voiced voiced{segments(result.segments), {}};
+        if (result.speakerDatabase)
+            voiced.voices = voices(*result.speakerDatabase);
+        return voiced;
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {
@@ -127,6 +137,15 @@ std::vector<DiarizationSegment> ZerrantDiarizer::segments(const std::vector<zerr
     std::stable_sort(converted.begin(), converted.end(),
         [](const DiarizationSegment& a, const DiarizationSegment& b) { return a.startSec < b.startSec; });
     return converted;
+}
+
+std::map<int64_t, std::vector<float>> ZerrantDiarizer::voices(const std::map<std::string, std::vector<float>>& byLabel)
+{
+    std::map<int64_t, std::vector<float>> voices;
+    for (const auto& [label, embedding] : byLabel)
+        if (!embedding.empty())
+            voices[zerrant::speakerLocalIndex(label)] = embedding;
+    return voices;
 }
 
 } // namespace vondrel

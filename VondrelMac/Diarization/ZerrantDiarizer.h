@@ -5,9 +5,11 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zerrant {
@@ -40,9 +42,14 @@ public:
     // inferenceFailed with its text. Segments are sorted by start (stable).
     std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile, std::optional<int64_t> minSpeakers,
         std::optional<int64_t> maxSpeakers) override;
-    // Progress: (chunks segmented so far, estimated chunk count), from a worker thread.
+    // Progress: (chunks segmented so far, estimated chunk count), from a
+    // worker thread. The segments of diarizeVoices.
     std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile,
         std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const Progress& progress) override;
+    // The work of every diarization: each speaker's voice is the library's
+    // mean embedding of its segments.
+    Voiced diarizeVoices(const std::filesystem::path& audioFile, std::optional<int64_t> minSpeakers,
+        std::optional<int64_t> maxSpeakers, const Progress& progress) override;
 
     bool modelsReady() const;
 
@@ -51,6 +58,9 @@ public:
     // The library's segments as the application's, widened, with local
     // speaker numbers from their labels, stably sorted by start.
     static std::vector<DiarizationSegment> segments(const std::vector<zerrant::TimedSpeakerSegment>& timed);
+    // The library's per-label embeddings by the same local speaker numbers;
+    // empty embeddings are left out.
+    static std::map<int64_t, std::vector<float>> voices(const std::map<std::string, std::vector<float>>& byLabel);
 
 private:
     class Turn;

@@ -44,6 +44,7 @@ Library::Library(std::function<fs::path()> recordingsFolder, std::shared_ptr<pla
     contents.folders.emplace();
     contents.folderAssignments.emplace();
     contents.queuedImports.emplace();
+    contents.speakerVoices.emplace();
     parts_ = LibrarySnapshot::of(std::move(contents));
 }
 
@@ -281,6 +282,8 @@ void Library::replace(LibraryContents read)
     // Written only while a folder import is unfinished: a file without it
     // leaves nothing to import.
     replacePart(&S::queuedImports, read.queuedImports.value_or(std::vector<QueuedImport>{}), Part::queuedImports);
+    // Written only when some speaker has a voice: a file without it has none.
+    replacePart(&S::speakerVoices, read.speakerVoices.value_or(LibraryContents::SpeakerVoices{}), Part::speakerVoices);
 }
 
 template <typename Value>
@@ -309,6 +312,7 @@ void Library::dropOrphanEntries()
     dropOrphanEntries(&S::speakerNames, Part::speakerNames, listed);
     dropOrphanEntries(&S::speakerConfidence, Part::speakerConfidence, listed);
     dropOrphanEntries(&S::folderAssignments, Part::folderAssignments, listed);
+    dropOrphanEntries(&S::speakerVoices, Part::speakerVoices, listed);
 }
 
 void Library::scheduleSave()

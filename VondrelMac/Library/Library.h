@@ -54,6 +54,7 @@ public:
         folders,
         folderAssignments,
         queuedImports,
+        speakerVoices,
     };
 
     // `recordingsFolder` says where the library file belongs; it is asked

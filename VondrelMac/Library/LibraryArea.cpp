@@ -53,6 +53,8 @@ void announce(LibraryArea& area, Library::Part part)
     case Library::Part::folderAssignments: emit area.folderAssignmentsChanged(); break;
     // Read by the start-up pass after the load; nothing shows it.
     case Library::Part::queuedImports: break;
+    // Read when a speaker is named; nothing shows them.
+    case Library::Part::speakerVoices: break;
     }
 }
 
@@ -61,7 +63,7 @@ template <typename Value>
 void setPart(LibraryArea& area, Library& library, LibrarySnapshot::Shared<Value> LibrarySnapshot::*part, Value value,
     void (LibraryArea::*changed)())
 {
-    if (library.set(part, std::move(value)))
+    if (library.set(part, std::move(value)) && changed)
         emit(area.*changed)();
 }
 
@@ -183,6 +185,16 @@ void LibraryArea::setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>
 void LibraryArea::setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value)
 {
     setPart(*this, *store_, &LibrarySnapshot::speakerConfidence, std::move(value), &LibraryArea::speakerConfidenceByRecordingChanged);
+}
+
+const LibraryArea::ByRecording<SpeakerMap<std::vector<double>>>& LibraryArea::speakerVoicesByRecording() const
+{
+    return *store_->parts().speakerVoices;
+}
+
+void LibraryArea::setSpeakerVoicesByRecording(ByRecording<SpeakerMap<std::vector<double>>> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::speakerVoices, std::move(value), nullptr);
 }
 
 void LibraryArea::setPersonalDictionary(PersonalDictionary value)

@@ -93,6 +93,9 @@ public:
     void setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value);
     const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const;
     void setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value);
+    // The diarizer's voice of each speaker of a recording, where it made one.
+    const ByRecording<SpeakerMap<std::vector<double>>>& speakerVoicesByRecording() const;
+    void setSpeakerVoicesByRecording(ByRecording<SpeakerMap<std::vector<double>>> value);
     const PersonalDictionary& personalDictionary() const;
     void setPersonalDictionary(PersonalDictionary value);
     const std::vector<LearnedSpeaker>& learnedSpeakers() const;
@@ -322,8 +325,10 @@ signals:
 private:
     // Notes a confirmed rename to `name`: a new learned speaker, or a known
     // one seen now and, in a recording that did not give the name before
-    // (`newRecording`), counted once more. The caller saves.
-    void recordLearnedSpeaker(const std::string& name, bool newRecording);
+    // (`newRecording`), counted once more; the renamed speaker's `voice`,
+    // when it has one, joins what the learned speaker sounds like. The
+    // caller saves.
+    void recordLearnedSpeaker(const std::string& name, bool newRecording, const std::vector<double>* voice);
 
     AreaServices services_;
     Neighbours neighbours_;

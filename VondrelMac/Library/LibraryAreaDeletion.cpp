@@ -91,6 +91,7 @@ void LibraryArea::removeRecording(const Uuid& id, bool alsoChatAndConfidence)
     setNotesByRecording(without(notesByRecording(), id));
     setTranscriptByRecording(without(transcriptByRecording(), id));
     setSpeakerNamesByRecording(without(speakerNamesByRecording(), id));
+    setSpeakerVoicesByRecording(without(speakerVoicesByRecording(), id));
     if (alsoChatAndConfidence)
         setSpeakerConfidenceByRecording(without(speakerConfidenceByRecording(), id));
     emit recordingRemoved(id, alsoChatAndConfidence);

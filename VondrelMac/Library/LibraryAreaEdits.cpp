@@ -88,7 +88,11 @@ void LibraryArea::renameSpeaker(const QString& text)
         auto dictionary = personalDictionary();
         dictionary.learn(trimmed);
         setPersonalDictionary(std::move(dictionary));
-        recordLearnedSpeaker(trimmed, newToRecording);
+        const std::vector<double>* voice = nullptr;
+        if (const auto voices = speakerVoicesByRecording().find(target.recordingID); voices != speakerVoicesByRecording().end())
+            if (const auto found = voices->second.find(target.speakerLocalID); found != voices->second.end())
+                voice = &found->second;
+        recordLearnedSpeaker(trimmed, newToRecording, voice);
     } else {
         map.erase(target.speakerLocalID);
     }
@@ -98,18 +102,24 @@ void LibraryArea::renameSpeaker(const QString& text)
     save();
 }
 
-void LibraryArea::recordLearnedSpeaker(const std::string& name, bool newRecording)
+void LibraryArea::recordLearnedSpeaker(const std::string& name, bool newRecording, const std::vector<double>* voice)
 {
     auto speakers = learnedSpeakers();
     const auto now = services_.environment.clock->wallNow();
     const auto known = std::find_if(speakers.begin(), speakers.end(),
         [&](const LearnedSpeaker& speaker) { return platform::equalIgnoringCase(speaker.name, name); });
     if (known != speakers.end()) {
+        // A second speaker of one recording given the name adds no voice:
+        // a split of one voice, or a slip the user goes on to correct.
+        if (voice && (newRecording || known->voice.empty()))
+            known->learnVoice(*voice, known->recordingCount);
         if (newRecording)
             ++known->recordingCount;
         known->lastSeen = now;
     } else {
         speakers.push_back(LearnedSpeaker{name, 1, now});
+        if (voice)
+            speakers.back().learnVoice(*voice, 0);
     }
     setLearnedSpeakers(std::move(speakers));
 }
@@ -146,6 +156,10 @@ void LibraryArea::mergeSpeakers(const platform::Uuid& recordingID, int64_t from,
     auto names = speakerNamesByRecording();
     if (const auto map = names.find(recordingID); map != names.end() && map->second.erase(from))
         setSpeakerNamesByRecording(std::move(names));
+    // The speaker merged into keeps its own voice; the number merged away is gone.
+    auto voices = speakerVoicesByRecording();
+    if (const auto map = voices.find(recordingID); map != voices.end() && map->second.erase(from))
+        setSpeakerVoicesByRecording(std::move(voices));
     emit recordingContentEdited(recordingID);
     save();
 }

@@ -219,6 +219,10 @@ void LibraryEncoder::write(const LibrarySnapshot& snapshot, const fs::path& fold
             appendPlain(out, queued);
     });
     whole("queuedImports", queuedImports_);
+    if (snapshot.speakerVoices && !snapshot.speakerVoices->empty())
+        keyed("speakerVoices", speakerVoices_, snapshot.speakerVoices, appendSpeakerMap<std::vector<double>>);
+    else
+        speakerVoices_ = {};
     document.finish();
 }
 

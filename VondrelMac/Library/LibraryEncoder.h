@@ -12,7 +12,7 @@ namespace vondrel {
 
 // Writes the library file's document in one pass, the same bytes as
 // LibraryFile::encode. Keeps each recording's encoded entries (its URL,
-// notes, transcript, speaker names and confidences) and each unkeyed part's
+// notes, transcript, speaker names, confidences and voices) and each unkeyed part's
 // text until a later snapshot replaces them with different values, so that
 // a save encodes only what changed since the last. Not thread-safe: one
 // writer thread owns it.
@@ -63,6 +63,7 @@ private:
     WholePart folders_;
     WholePart folderAssignments_;
     WholePart queuedImports_;
+    KeyedPart<SpeakerMap<std::vector<double>>> speakerVoices_;
 };
 
 } // namespace vondrel

@@ -182,6 +182,10 @@ auto libraryFields(const fs::path& folder)
             .omittedWhenEmpty(),
         // Added later: earlier versions read the file without it.
         jsonField("queuedImports", &LibraryContents::queuedImports).omittedWhenEmpty(),
+        jsonField("speakerVoices", &LibraryContents::speakerVoices)
+            .codedWith(speakerKeyed<std::vector<double>>,
+                [](auto& source) { return decodeSpeakerKeyed<std::vector<double>>(source); })
+            .omittedWhenEmpty(),
     };
 }
 

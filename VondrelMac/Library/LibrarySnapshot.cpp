@@ -49,7 +49,8 @@ LibrarySnapshot eachPart(Contents& contents, Make make)
     return {make(contents.recordings), make(contents.recordingURLs), make(contents.notes),
         make(contents.transcripts), make(contents.speakerNames), make(contents.personalDictionary),
         make(contents.learnedSpeakers), make(contents.recipes), make(contents.speakerConfidence),
-        make(contents.folders), make(contents.folderAssignments), make(contents.queuedImports)};
+        make(contents.folders), make(contents.folderAssignments), make(contents.queuedImports),
+        make(contents.speakerVoices)};
 }
 
 } // namespace
@@ -69,7 +70,7 @@ LibraryContents LibrarySnapshot::contents() const
     return {copied(recordings), copied(recordingURLs), copied(notes), copied(transcripts), copied(speakerNames),
         copiedIfPresent(personalDictionary), copiedIfPresent(learnedSpeakers), copiedIfPresent(recipes),
         copiedIfPresent(speakerConfidence), copiedIfPresent(folders), copiedIfPresent(folderAssignments),
-        copiedIfPresent(queuedImports)};
+        copiedIfPresent(queuedImports), copiedIfPresent(speakerVoices)};
 }
 
 } // namespace vondrel

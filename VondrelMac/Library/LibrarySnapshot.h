@@ -26,6 +26,7 @@ struct LibrarySnapshot {
     Shared<std::vector<RecordingFolder>> folders;
     Shared<std::map<platform::Uuid, platform::Uuid>> folderAssignments;
     Shared<std::vector<QueuedImport>> queuedImports;
+    Shared<LibraryContents::SpeakerVoices> speakerVoices;
 
     // Takes the contents over.
     static LibrarySnapshot of(LibraryContents contents);

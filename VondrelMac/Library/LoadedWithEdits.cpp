@@ -128,6 +128,11 @@ void layEditsOver(LibraryContents& read, const LibrarySnapshot& before, const Li
         [&](auto& into, const auto& was, const auto& is) { layOver(into, was, is, byID, false); });
 
     // Absent from a file without an unfinished folder import.
+    ifEdited(before.speakerVoices, now.speakerVoices, [&](const auto& was, const auto& is) {
+        if (!read.speakerVoices)
+            read.speakerVoices.emplace();
+        layOver(*read.speakerVoices, was, is);
+    });
     ifEdited(before.queuedImports, now.queuedImports, [&](const auto& was, const auto& is) {
         if (!read.queuedImports)
             read.queuedImports.emplace();

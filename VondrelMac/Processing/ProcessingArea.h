@@ -252,10 +252,15 @@ public:
     // recording started in. GUI thread; does not save.
     void nameSpeakersFromAttendees(const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns,
         const std::vector<std::string>& attendeeNames);
-    // Without names for the recording yet, gives its speakers the learned
-    // names by how often they were confirmed (see SpeakerNaming). GUI thread;
-    // does not save.
-    void applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount);
+    // Keeps the diarizer's voices of a new transcript's speakers with the
+    // recording as storedVoice makes them (one it makes nothing of is
+    // none), in place of any earlier ones (none: the entry goes).
+    void keepSpeakerVoices(const platform::Uuid& recordingID, const SpeakerMap<std::vector<float>>& voices);
+    // Without names for the recording yet, and unless basic detection made
+    // its speakers, gives each speaker whose kept voice a learned speaker's
+    // matches that name (see SpeakerNaming); each name given counts as one
+    // more recording of it. GUI thread; does not save.
+    void applyLearnedSpeakers(const platform::Uuid& recordingID);
     // Replaces a default "Recording …" title with a suggested one; fails
     // silently. Blocks when called from background work, else starts it.
     void suggestTitle(const platform::Uuid& id);
@@ -412,9 +417,12 @@ private:
         std::optional<platform::CancellationToken> transcription;
     };
     SpeakerStart speakerStart() const;
-    // `basic`, when given, is set when basic detection made the numbers.
+    // `basic`, when given, is set when basic detection made the numbers;
+    // `voices`, when given, gets the diarizer's voice of each speaker number
+    // (none from basic detection).
     std::vector<int64_t> identifySpeakers(const SpeakerStart& start, const std::filesystem::path& fileURL,
-        const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job, bool* basic = nullptr);
+        const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job, bool* basic = nullptr,
+        SpeakerMap<std::vector<float>>* voices = nullptr);
 
     // The title step's request, read on the GUI thread (which marks the
     // recording as being renamed); none when no title is to be suggested.

@@ -9,6 +9,7 @@
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
 #include "VondrelCore/Engines/DiarizationEngine.h"
 #include "VondrelCore/Engines/DiarizationError.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
@@ -56,7 +57,7 @@ public:
             report();
     }
 
-    void succeed(std::vector<DiarizationSegment> turns)
+    void succeed(DiarizationEngine::Voiced turns)
     {
         settle([&] { turns_ = std::move(turns); });
     }
@@ -79,9 +80,9 @@ public:
         diarization_.reset();
     }
 
-    // The diarizer's turns; throws the first failure, or CancellationError
-    // when the calling task is cancelled first.
-    std::vector<DiarizationSegment> outcome()
+    // The diarizer's turns and voices; throws the first failure, or
+    // CancellationError when the calling task is cancelled first.
+    DiarizationEngine::Voiced outcome()
     {
         const auto token = platform::currentCancellationToken();
         auto wake = token.onCancel([this] {
@@ -124,7 +125,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool decided_ = false;
-    std::vector<DiarizationSegment> turns_;
+    DiarizationEngine::Voiced turns_;
     std::exception_ptr error_;
     std::optional<platform::CancellationToken> diarization_;
 };
@@ -160,7 +161,8 @@ ProcessingArea::SpeakerStart ProcessingArea::speakerStart() const
 }
 
 std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start, const std::filesystem::path& fileURL,
-    const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job, bool* basic)
+    const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job, bool* basic,
+    SpeakerMap<std::vector<float>>* voices)
 {
     const auto status = [this, job](std::string text) { deliver(job, {std::move(text), {}}); };
     // Models that failed to load say why, and what to do about it, while
@@ -219,7 +221,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start,
                     });
                 });
                 try {
-                    race->succeed(diarizer->diarize(fileURL, std::nullopt, std::nullopt, progress));
+                    race->succeed(diarizer->diarizeVoices(fileURL, std::nullopt, std::nullopt, progress));
                 } catch (...) {
                     race->fail(std::current_exception());
                 }
@@ -232,9 +234,11 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start,
             race->fail(std::make_exception_ptr(
                 DiarizationError::inferenceFailed("Diarization timed out after " + std::to_string(minutes) + " minutes")));
         });
-        const auto turns = race->outcome();
+        auto turns = race->outcome();
         deliver(job, {std::nullopt, [this] { setSpeakerModelsHeard(true); }});
-        return SpeakerAssignment::assignSpeakers(turns, segments);
+        if (voices)
+            *voices = std::move(turns.voices);
+        return SpeakerAssignment::assignSpeakers(turns.segments, segments);
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {
@@ -270,14 +274,47 @@ void ProcessingArea::nameSpeakersFromAttendees(
     library_.setSpeakerConfidenceByRecording(std::move(confidences));
 }
 
-void ProcessingArea::applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount)
+void ProcessingArea::keepSpeakerVoices(const platform::Uuid& recordingID, const SpeakerMap<std::vector<float>>& voices)
+{
+    SpeakerMap<std::vector<double>> usable;
+    for (const auto& [speaker, voice] : voices)
+        if (auto kept = storedVoice(voice); !kept.empty())
+            usable.emplace(speaker, std::move(kept));
+    auto kept = library_.speakerVoicesByRecording();
+    if (usable.empty())
+        kept.erase(recordingID);
+    else
+        kept[recordingID] = std::move(usable);
+    library_.setSpeakerVoicesByRecording(std::move(kept));
+}
+
+void ProcessingArea::applyLearnedSpeakers(const platform::Uuid& recordingID)
 {
     if (const auto existing = library_.speakerNamesByRecording().find(recordingID);
         existing != library_.speakerNamesByRecording().end() && !existing->second.empty())
         return;
-    auto learned = SpeakerNaming::learnedNames(library_.learnedSpeakers(), speakerCount);
+    const auto& recordings = library_.allRecordings();
+    const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == recordingID; });
+    // Basic detection tells speakers apart within one recording at best.
+    if (entry != recordings.end() && entry->speakersFromBasicDetection)
+        return;
+    const auto voices = library_.speakerVoicesByRecording().find(recordingID);
+    if (voices == library_.speakerVoicesByRecording().end())
+        return;
+    auto learned = SpeakerNaming::learnedNames(library_.learnedSpeakers(), voices->second);
     if (learned.empty())
         return;
+    // The name given is the speaker's being seen again: the people list
+    // counts the recordings that name them.
+    auto speakers = library_.learnedSpeakers();
+    const auto now = services_.environment.clock->wallNow();
+    for (const auto& [number, name] : learned) {
+        const auto known = std::find_if(
+            speakers.begin(), speakers.end(), [&](const LearnedSpeaker& speaker) { return speaker.name == name; });
+        ++known->recordingCount;
+        known->lastSeen = now;
+    }
+    library_.setLearnedSpeakers(std::move(speakers));
     auto names = library_.speakerNamesByRecording();
     names[recordingID] = std::move(learned);
     library_.setSpeakerNamesByRecording(std::move(names));

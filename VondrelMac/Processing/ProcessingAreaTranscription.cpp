@@ -218,7 +218,7 @@ bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::opt
         },
         [this, &job, &processor](const fs::path& audio, const std::vector<NaiveDiarizer::TimeRange>& spans) {
             RecordingProcessor::Speakers speakers;
-            speakers.numbers = identifySpeakers(job->speakers, audio, spans, &processor, &speakers.basic);
+            speakers.numbers = identifySpeakers(job->speakers, audio, spans, &processor, &speakers.basic, &speakers.voices);
             return speakers;
         },
     });
@@ -365,8 +365,9 @@ bool ProcessingArea::applyOutcome(
         auto transcripts = library_.transcriptByRecording();
         transcripts[id] = std::move(turns);
         library_.setTranscriptByRecording(std::move(transcripts));
-        applyLearnedSpeakers(id, outcome.speakerCount);
         markSpeakerDetection(id, outcome.basicSpeakers);
+        keepSpeakerVoices(id, outcome.voices);
+        applyLearnedSpeakers(id);
     }
     // The transcript the recording keeps, stored now or heard live and kept
     // over a pass that failed or heard nothing, is what chat and retrieval

@@ -21,7 +21,7 @@ RecordingProcessor::RecordingProcessor(Steps steps)
 
 RecordingProcessor::Outcome RecordingProcessor::run(const Request& request) const
 {
-    Outcome outcome{request.id, request.file, std::nullopt, std::nullopt, {}, 0};
+    Outcome outcome{request.id, request.file, std::nullopt, std::nullopt, {}};
     std::vector<TranscribedSegment> segments;
     try {
         if (request.modelToLoad) {
@@ -70,7 +70,9 @@ RecordingProcessor::Outcome RecordingProcessor::run(const Request& request) cons
             speakersHeard.insert(speaker);
         outcome.turns.push_back(std::move(turn));
     }
-    outcome.speakerCount = static_cast<int64_t>(speakersHeard.size());
+    for (const auto speaker : speakersHeard)
+        if (const auto voice = identified.voices.find(speaker); voice != identified.voices.end())
+            outcome.voices.insert(*voice);
     return outcome;
 }
 

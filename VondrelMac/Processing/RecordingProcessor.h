@@ -2,6 +2,7 @@
 
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelMac/Records/SpeakerMap.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -47,10 +48,10 @@ public:
         // Why the transcription failed; the turns are empty then.
         std::optional<std::string> failure;
         std::vector<TranscriptTurn> turns;
-        // How many speakers the turns have.
-        int64_t speakerCount = 0;
         // They came from basic detection.
         bool basicSpeakers = false;
+        // The diarizer's voice of each speaker the turns have, where it made one.
+        SpeakerMap<std::vector<float>> voices;
     };
 
     // What a step tells the GUI thread: a status line to show, then what to
@@ -61,11 +62,13 @@ public:
         std::function<void()> apply;
     };
 
-    // One speaker number per segment, and whether the basic detection that
-    // stands in for the speaker models made them.
+    // One speaker number per segment, whether the basic detection that
+    // stands in for the speaker models made them, and the diarizer's voice
+    // of each number where it made one.
     struct Speakers {
         std::vector<int64_t> numbers;
         bool basic = false;
+        SpeakerMap<std::vector<float>> voices;
     };
 
     struct Steps {

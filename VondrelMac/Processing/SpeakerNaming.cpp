@@ -1,6 +1,9 @@
 #include "VondrelMac/Processing/SpeakerNaming.h"
 
+#include "Platform/Text/TextCase.h"
+
 #include <algorithm>
+#include <set>
 
 namespace vondrel::SpeakerNaming {
 
@@ -25,17 +28,33 @@ std::optional<AttendeeNames> nameFromAttendees(std::vector<TranscriptTurn>& turn
     return result;
 }
 
-SpeakerMap<std::string> learnedNames(const std::vector<LearnedSpeaker>& learned, int64_t speakerCount)
+SpeakerMap<std::string> learnedNames(
+    const std::vector<LearnedSpeaker>& learned, const SpeakerMap<std::vector<double>>& voices)
 {
-    std::vector<const LearnedSpeaker*> ranked;
-    for (const auto& speaker : learned)
-        if (speaker.recordingCount >= 2)
-            ranked.push_back(&speaker);
-    std::stable_sort(ranked.begin(), ranked.end(),
-        [](const LearnedSpeaker* a, const LearnedSpeaker* b) { return a->recordingCount > b->recordingCount; });
+    struct Pair {
+        double similarity;
+        int64_t speaker;
+        size_t known;
+    };
+    std::vector<Pair> pairs;
+    for (size_t known = 0; known < learned.size(); ++known) {
+        if (learned[known].recordingCount < 2)
+            continue;
+        for (const auto& [speaker, voice] : voices)
+            if (const double similarity = voiceSimilarity(voice, learned[known].voice); similarity > kSameVoiceSimilarity)
+                pairs.push_back({similarity, speaker, known});
+    }
+    // Equal similarities keep the order of the list and of the speakers.
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.similarity > b.similarity; });
     SpeakerMap<std::string> names;
-    for (int64_t speaker = 0; speaker < speakerCount && speaker < static_cast<int64_t>(ranked.size()); ++speaker)
-        names[speaker] = ranked[static_cast<size_t>(speaker)]->name;
+    std::set<std::string> given;
+    for (const auto& pair : pairs) {
+        const auto& name = learned[pair.known].name;
+        if (names.contains(pair.speaker) || given.contains(platform::lowercased(name)))
+            continue;
+        names[pair.speaker] = name;
+        given.insert(platform::lowercased(name));
+    }
     return names;
 }
 

@@ -37,6 +37,10 @@ struct LibraryContents {
     std::optional<std::map<platform::Uuid, platform::Uuid>> folderAssignments;
     // A folder import's files not finished yet, in queue order.
     std::optional<std::vector<QueuedImport>> queuedImports;
+    // The diarizer's voice of each speaker of a recording, which a rename
+    // teaches the learned speaker of that name.
+    using SpeakerVoices = std::map<platform::Uuid, SpeakerMap<std::vector<double>>>;
+    std::optional<SpeakerVoices> speakerVoices;
 
     bool operator==(const LibraryContents&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "ZerrantAudio/Testing/TwoVoiceDiarizer.h"
 
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerCheckpoints.h"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -22,6 +24,8 @@ fs::path writeRepository(const fs::path& folder)
     }
     return folder;
 }
+
+PlacedHome::PlacedHome() { writeRepository(OfflineDiarizerCheckpoints::localFolder()); }
 
 std::vector<std::string> voiceArguments(int voice)
 {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Platform/Hub/Testing/LoopbackHub.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "Platform/Testing/TemporaryFolder.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +26,22 @@ std::filesystem::path writeRepository(const std::filesystem::path& folder);
 // The espeak-ng arguments of voice 0 (the low one) or 1 (the higher,
 // quieter one), as Testing/two-voices.txt gives them.
 std::vector<std::string> voiceArguments(int voice);
+
+// A home with nothing but these speaker models, where a download of the
+// public ones would go, and a model registry that has none; the
+// environment is restored when it ends.
+struct PlacedHome {
+    PlacedHome();
+
+    platform::testsupport::LoopbackHub hub;
+    platform::testsupport::TemporaryFolder home;
+    platform::testsupport::ScopedEnvironment cache{"XDG_CACHE_HOME", (home.path() / "cache").string()};
+    platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", (home.path() / "data").string()};
+    platform::testsupport::ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
+    platform::testsupport::ScopedEnvironment modelRegistry{"MODEL_REGISTRY_URL", std::nullopt};
+    platform::testsupport::ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
+    platform::testsupport::ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
+};
 
 } // namespace TwoVoiceDiarizer
 

@@ -1,12 +1,10 @@
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
+#include "VondrelMac/Processing/SpeakerNaming.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/Testing/SpokenScript.h"
-#include "Platform/Hub/Testing/LoopbackHub.h"
-#include "Platform/Testing/ScopedEnvironment.h"
-#include "Platform/Testing/TemporaryFolder.h"
 #include "Quarlek/Testing/WhisperCheckpointFiles.h"
-#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerCheckpoints.h"
 #include "ZerrantAudio/Testing/TwoVoiceDiarizer.h"
 
 #include <gtest/gtest.h>
@@ -17,25 +15,12 @@
 
 using namespace vondrel;
 namespace fs = std::filesystem;
-using platform::testsupport::ScopedEnvironment;
 using zerrant::testsupport::TwoVoiceDiarizer::voiceArguments;
 
 namespace {
 
-// A home with nothing but the speaker models tools/try places, where a
-// download of the public ones would go, and a model registry that has none.
-struct PlacedSpeakerModels {
-    PlacedSpeakerModels() { zerrant::testsupport::TwoVoiceDiarizer::writeRepository(zerrant::OfflineDiarizerCheckpoints::localFolder()); }
-
-    platform::testsupport::LoopbackHub hub;
-    platform::testsupport::TemporaryFolder home;
-    ScopedEnvironment cache{"XDG_CACHE_HOME", (home.path() / "cache").string()};
-    ScopedEnvironment data{"XDG_DATA_HOME", (home.path() / "data").string()};
-    ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
-    ScopedEnvironment modelRegistry{"MODEL_REGISTRY_URL", std::nullopt};
-    ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
-    ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
-};
+// Nothing but the speaker models tools/try places.
+using PlacedSpeakerModels = zerrant::testsupport::TwoVoiceDiarizer::PlacedHome;
 
 // Seconds of `segments` within [from, to), per speaker.
 std::map<int64_t, double> speakersWithin(const std::vector<DiarizationSegment>& segments, double from, double to)
@@ -102,5 +87,54 @@ TEST(TryVoicesDiarization, TheSpeakerModelsToolsTryPlacesTellItsTwoVoicesApart)
             EXPECT_EQ(speaker, *voice);
         }
         EXPECT_NE(voices[0], voices[1]);
+    }
+}
+
+// Each voice of tools/try's microphone is known again in another meeting:
+// through the program's diarizer, the voice it gives a speaker is more like
+// the same voice's in the other meeting than the naming threshold, and the
+// other voice's less.
+TEST(TryVoicesDiarization, EachVoiceIsKnownAgainInAnotherMeeting)
+{
+    PlacedSpeakerModels models;
+    ZerrantDiarizer diarizer;
+    const std::vector<std::string> sentences[2] = {
+        {"Thanks for coming in today, let us start with the budget for next quarter.",
+            "Does anyone have questions about the timeline before we go on?"},
+        {"The customer called yesterday and asked about the delivery date.",
+            "Please put the action items in the shared document after lunch."},
+    };
+    // Per meeting, voice (0 low, 1 higher) to the voice its speaker was given.
+    std::map<int, std::vector<double>> heard[2];
+    for (int meeting = 0; meeting < 2; ++meeting) {
+        SCOPED_TRACE(meeting);
+        std::vector<platform::testsupport::ScriptLine> lines;
+        for (int turn = 0; turn < 4; ++turn)
+            lines.push_back({.text = sentences[meeting][size_t(turn / 2)], .pauseAfter = 1.0,
+                .arguments = voiceArguments((turn + meeting) % 2)});
+        const auto script = platform::testsupport::speakScript(lines, {16000, 1});
+        const fs::path file = models.home.path() / ("meeting-" + std::to_string(meeting) + ".wav");
+        platform::writeAudioFile(file, script.audio, {"pcm_f32le"});
+
+        const auto voiced = diarizer.diarizeVoices(file, std::nullopt, std::nullopt, {});
+        ASSERT_EQ(voiced.voices.size(), 2u);
+        // Each voice's speaker is the one heard most in its lines.
+        std::map<int64_t, double> byVoice[2];
+        for (size_t i = 0; i < script.lines.size(); ++i)
+            for (const auto& [speaker, seconds] : speakersWithin(voiced.segments, script.lines[i].start, script.lines[i].end))
+                byVoice[(int(i) + meeting) % 2][speaker] += seconds;
+        for (int voice = 0; voice < 2; ++voice) {
+            ASSERT_FALSE(byVoice[voice].empty());
+            const auto speaker = std::max_element(byVoice[voice].begin(), byVoice[voice].end(),
+                [](const auto& x, const auto& y) { return x.second < y.second; })->first;
+            ASSERT_TRUE(voiced.voices.contains(speaker));
+            heard[meeting][voice] = storedVoice(voiced.voices.at(speaker));
+        }
+    }
+    for (int voice = 0; voice < 2; ++voice) {
+        SCOPED_TRACE(voice);
+        EXPECT_GT(voiceSimilarity(heard[0][voice], heard[1][voice]), SpeakerNaming::kSameVoiceSimilarity);
+        EXPECT_LT(voiceSimilarity(heard[0][voice], heard[1][1 - voice]), SpeakerNaming::kSameVoiceSimilarity);
+        EXPECT_LT(voiceSimilarity(heard[0][voice], heard[0][1 - voice]), SpeakerNaming::kSameVoiceSimilarity);
     }
 }

@@ -65,6 +65,15 @@ public:
         }
     }
 
+    // As the library keeps voices: components of four decimals.
+    std::vector<double> voice()
+    {
+        std::vector<double> values;
+        for (int i = pick(4) + 1; i > 0; --i)
+            values.push_back(static_cast<double>(pick(20000) - 10000) / 1e4);
+        return values;
+    }
+
     std::optional<std::string> maybeText() { return pick(1) ? std::optional(text()) : std::nullopt; }
 
     TranscriptTurn turn()
@@ -130,6 +139,14 @@ public:
             library.folderAssignments.emplace();
         for (int i = pick(12); i > 0; --i)
             addRecording(library);
+        if (library.learnedSpeakers && pick(1))
+            library.learnedSpeakers->front().voice = voice();
+        if (pick(3)) {
+            library.speakerVoices.emplace();
+            for (const auto& recording : library.recordings)
+                if (pick(1))
+                    (*library.speakerVoices)[recording.id] = speakers<std::vector<double>>([this] { return voice(); });
+        }
         return library;
     }
 

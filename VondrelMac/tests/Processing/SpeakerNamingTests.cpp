@@ -7,9 +7,9 @@ using platform::Uuid;
 
 namespace {
 
-LearnedSpeaker learned(std::string name, int64_t count)
+LearnedSpeaker learned(std::string name, int64_t count, std::vector<double> voice = {})
 {
-    return {std::move(name), count, platform::dateFromSecondsSinceReferenceDate(0)};
+    return {std::move(name), count, platform::dateFromSecondsSinceReferenceDate(0), std::move(voice)};
 }
 
 TranscriptTurn turn(int64_t speaker, double start, std::string text)
@@ -20,28 +20,36 @@ TranscriptTurn turn(int64_t speaker, double start, std::string text)
 
 } // namespace
 
-TEST(SpeakerNaming, LearnedNamesGoByHowOftenTheyWereConfirmed)
+// A learned name goes only to a speaker whose voice matches the learned
+// one, never by rank.
+TEST(SpeakerNaming, LearnedNamesGoOnlyToTheVoicesTheyMatch)
 {
-    const std::vector<LearnedSpeaker> counted = {
-        learned("Five", 5), learned("One", 1), learned("Three", 3), learned("Two", 2)};
-    const std::vector<LearnedSpeaker> tied = {learned("First", 2), learned("Second", 2), learned("Top", 4)};
+    const std::vector<double> anna = {1, 0, 0, 0};
+    const std::vector<double> annaAgain = {0.95, 0.3, 0.05, 0};
+    const std::vector<double> annaFarther = {0.9, 0.42, 0.1, 0};
+    const std::vector<double> bob = {0, 0, 1, 0};
+    const std::vector<double> bobAgain = {0.05, 0, 0.97, 0.2};
+    const std::vector<double> carol = {0, 0.2, 0, 1};
     struct Case {
         const char* name;
-        const std::vector<LearnedSpeaker>& speakers;
-        int64_t speakerCount;
+        std::vector<LearnedSpeaker> learned;
+        SpeakerMap<std::vector<double>> voices;
         SpeakerMap<std::string> expected;
     };
     const Case cases[] = {
-        {"three of four; the one seen once never", counted, 3, {{0, "Five"}, {1, "Three"}, {2, "Two"}}},
-        {"more speakers than names", counted, 6, {{0, "Five"}, {1, "Three"}, {2, "Two"}}},
-        {"one speaker", counted, 1, {{0, "Five"}}},
-        {"no speakers", counted, 0, {}},
-        {"equal counts keep their order", tied, 3, {{0, "Top"}, {1, "First"}, {2, "Second"}}},
+        {"another voice gets no name", {learned("Anna", 5, anna)}, {{0, carol}}, {}},
+        {"the same voice as the second speaker", {learned("Anna", 2, anna)}, {{0, carol}, {1, annaAgain}}, {{1, "Anna"}}},
+        {"each to its own voice, whatever the counts", {learned("Anna", 9, anna), learned("Bob", 2, bob)},
+            {{0, bobAgain}, {1, annaAgain}, {2, carol}}, {{0, "Bob"}, {1, "Anna"}}},
+        {"one name once: the closer voice wins", {learned("Anna", 2, anna)}, {{0, annaFarther}, {1, annaAgain}},
+            {{1, "Anna"}}},
+        {"a learned speaker without a voice names nobody", {learned("Anna", 5)}, {{0, anna}, {1, bob}}, {}},
+        {"a voice of other speaker models", {learned("Anna", 3, {1, 0, 0})}, {{0, anna}}, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SpeakerNaming::learnedNames(c.speakers, c.speakerCount), c.expected) << c.name;
-    EXPECT_TRUE(SpeakerNaming::learnedNames({learned("Once", 1)}, 2).empty());
-    EXPECT_TRUE(SpeakerNaming::learnedNames({}, 2).empty());
+        EXPECT_EQ(SpeakerNaming::learnedNames(c.learned, c.voices), c.expected) << c.name;
+    // As before voices: a name confirmed once is not given yet.
+    EXPECT_TRUE(SpeakerNaming::learnedNames({learned("Anna", 1, anna)}, {{0, anna}}).empty());
 }
 
 TEST(SpeakerNaming, AttendeesNameOnlyTheSpeakersTheMapperFinds)

@@ -132,7 +132,8 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
     stop();
 
     // The final transcript replaces the live one, speakers from the neural
-    // diarizer, named from the learned speakers seen in two recordings or more.
+    // diarizer, whose voices the recording keeps; the learned speakers were
+    // never heard, so they name nobody.
     const auto file = state->library().recordingURLByDisplay().at(id);
     std::vector<fs::path> finals;
     for (const auto& request : recogniser->requestsSoFar())
@@ -150,7 +151,11 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
     }
     EXPECT_EQ(turns[0].text, "Hello world");
     EXPECT_DOUBLE_EQ(turns[0].startSec, 0.0);
-    EXPECT_EQ(state->library().speakerNamesByRecording().at(id), (SpeakerMap<std::string>{{0, "Ana"}}));
+    EXPECT_FALSE(state->library().speakerNamesByRecording().contains(id));
+    ASSERT_TRUE(state->library().speakerVoicesByRecording().contains(id));
+    const auto& voices = state->library().speakerVoicesByRecording().at(id);
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_FALSE(voices.at(0).empty()) << "the one voice's";
     EXPECT_EQ(state->library().allRecordings().front().title, "Budget Planning");
     ASSERT_TRUE(state->library().notesByRecording().contains(id));
     EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, "## Budget\n- Ships Friday");
@@ -166,6 +171,6 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
     EXPECT_EQ(reader->library().allRecordings(), state->library().allRecordings());
     EXPECT_EQ(reader->library().transcriptByRecording().at(id), turns);
     EXPECT_EQ(reader->library().notesByRecording().at(id), state->library().notesByRecording().at(id));
-    EXPECT_EQ(reader->library().speakerNamesByRecording().at(id), state->library().speakerNamesByRecording().at(id));
+    EXPECT_EQ(reader->library().speakerVoicesByRecording(), state->library().speakerVoicesByRecording());
     EXPECT_EQ(reader->library().recordingURLByDisplay().at(id), file);
 }

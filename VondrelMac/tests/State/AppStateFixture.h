@@ -270,7 +270,7 @@ public:
         if (prepareFailure)
             throw DiarizationError::modelLoadFailed(*prepareFailure);
     }
-    std::vector<DiarizationSegment> diarize(const std::filesystem::path& file, std::optional<int64_t> minSpeakers,
+    Voiced diarizeVoices(const std::filesystem::path& file, std::optional<int64_t> minSpeakers,
         std::optional<int64_t> maxSpeakers, const Progress& progress) override
     {
         const auto token = platform::currentCancellationToken();
@@ -295,7 +295,7 @@ public:
             throw platform::CancellationError();
         if (failure)
             throw DiarizationError::inferenceFailed(*failure);
-        return turns;
+        return {turns, voices};
     }
 
     struct Call {
@@ -316,6 +316,7 @@ public:
 
     std::mutex mutex;
     std::vector<DiarizationSegment> turns;
+    std::map<int64_t, std::vector<float>> voices;
     std::vector<std::pair<int64_t, int64_t>> progressReports;
     std::vector<std::pair<int64_t, int64_t>> progressAfterHold;
     std::optional<std::string> prepareFailure;

@@ -30,13 +30,13 @@ public:
     using ZerrantDiarizer::ZerrantDiarizer;
     using ZerrantDiarizer::diarize;
 
-    std::vector<DiarizationSegment> diarize(const fs::path& file, std::optional<int64_t> minSpeakers,
-        std::optional<int64_t> maxSpeakers, const Progress& progress) override
+    Voiced diarizeVoices(const fs::path& file, std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers,
+        const Progress& progress) override
     {
-        auto segments = ZerrantDiarizer::diarize(file, minSpeakers, maxSpeakers, progress);
+        auto voiced = ZerrantDiarizer::diarizeVoices(file, minSpeakers, maxSpeakers, progress);
         std::lock_guard lock(mutex);
-        answers.push_back(segments);
-        return segments;
+        answers.push_back(voiced.segments);
+        return voiced;
     }
     std::vector<std::vector<DiarizationSegment>> answered()
     {

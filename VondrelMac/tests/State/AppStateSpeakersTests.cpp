@@ -331,22 +331,26 @@ TEST_F(AppStateSpeakers, AttendeeNamesComeBeforeLearnedOnesAndReachTheLibraryFil
             TranscriptTurn::timestampFor(start), start, std::move(text), false};
     };
     std::vector<TranscriptTurn> turns = {turn(0, 1, "This is Alice."), turn(1, 4, "Morning."), turn(2, 8, "I'm Carol.")};
-    state->library().setLearnedSpeakers({{"Five", 5, {}}, {"One", 1, {}}, {"Three", 3, {}}, {"Two", 2, {}}});
+    const std::vector<float> five = {1, 0, 0};
+    const std::vector<float> three = {0, 1, 0};
+    state->library().setLearnedSpeakers({{"Five", 5, {}, storedVoice(five)}, {"One", 1, {}},
+        {"Three", 3, {}, storedVoice(three)}, {"Two", 2, {}}});
+    state->processing().keepSpeakerVoices(named, {{0, five}, {1, three}});
 
     state->processing().nameSpeakersFromAttendees(named, turns, {"Alice Smith", "", "Carol White"});
     EXPECT_EQ(turns[0].speakerLabel, "Alice Smith");
     EXPECT_EQ(turns[1].speakerLabel, "Speaker 2");
-    state->processing().applyLearnedSpeakers(named, 3);
+    state->processing().applyLearnedSpeakers(named);
     EXPECT_EQ(state->library().speakerNamesByRecording().at(named), (SpeakerMap<std::string>{{0, "Alice Smith"}, {2, "Carol White"}}));
     EXPECT_EQ(state->library().speakerConfidenceByRecording().at(named), (SpeakerMap<double>{{0, 0.85}, {2, 0.85}}));
 
-    // Nobody in the transcript matches: learned names by count instead.
+    // Nobody in the transcript matches: learned names by voice instead.
     std::vector<TranscriptTurn> other = {turn(0, 1, "Hello."), turn(1, 3, "Hi."), turn(2, 5, "Hey.")};
     state->processing().nameSpeakersFromAttendees(unnamed, other, {"Erin Gray"});
     EXPECT_FALSE(state->library().speakerNamesByRecording().contains(unnamed));
-    state->processing().applyLearnedSpeakers(unnamed, 3);
-    EXPECT_EQ(state->library().speakerNamesByRecording().at(unnamed),
-        (SpeakerMap<std::string>{{0, "Five"}, {1, "Three"}, {2, "Two"}}));
+    state->processing().keepSpeakerVoices(unnamed, {{0, three}, {2, five}});
+    state->processing().applyLearnedSpeakers(unnamed);
+    EXPECT_EQ(state->library().speakerNamesByRecording().at(unnamed), (SpeakerMap<std::string>{{0, "Three"}, {2, "Five"}}));
     EXPECT_FALSE(state->library().speakerConfidenceByRecording().contains(unnamed));
 
     state->library().setTranscriptByRecording({{named, turns}, {unnamed, other}});
