@@ -164,6 +164,13 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
     logProbs.reserve(currentTokens.capacity());
     int64_t nextToken = currentTokens.back();
     const auto filters = makeLogitsFilters(options, startIndex, promptLength, *tokenizer);
+    const auto latestFirstTimestamp = timestampIndex(options.maxInitialTimestamp);
+    // The window's own first prediction is the one after its start of
+    // transcript: what the model guesses after <|startofprev|> is the
+    // previous text, which no threshold can judge.
+    const auto promptStart = std::find(currentTokens.begin(), currentTokens.end(), special.startOfTranscriptToken);
+    const auto firstCheckedIndex = std::max(startIndex,
+        promptStart == currentTokens.end() ? int64_t(0) : int64_t(promptStart - currentTokens.begin()));
 
     // A step at position p writes mask position p + 1 and cache position p:
     // both must lie inside every buffer.
@@ -186,8 +193,11 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
         const auto stepStart = Clock::now();
         if (p < promptLength) {
             if (p == promptLength - 1 && currentTokens[size_t(p)] >= special.timeTokenBegin
-                && nextToken >= special.timeTokenBegin) {
-                // The model's own first timestamp takes the place of time zero.
+                && nextToken >= special.timeTokenBegin
+                && (!latestFirstTimestamp || nextToken - special.timeTokenBegin <= *latestFirstTimestamp)) {
+                // The model's own first timestamp takes the place of time zero,
+                // unless it would pass over the window's first words: one
+                // later than the initial limit stays time zero.
                 currentTokens[size_t(p)] = nextToken;
                 logToken("Skipping prompt tokenIndex: ", p, nextToken, *tokenizer);
             } else {
@@ -225,9 +235,14 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
         logToken("Predicted next tokenIndex: ", p + 1, token, *tokenizer);
         timings.sampling += platform::secondsBetween(samplingStart, Clock::now());
 
-        isFirstTokenLogProbTooLow = p == startIndex && options.firstTokenLogProbThreshold
+        isFirstTokenLogProbTooLow = p == firstCheckedIndex && options.firstTokenLogProbThreshold
             && logProb < *options.firstTokenLogProbThreshold;
-        if (sampled.completed || int64_t(currentTokens.size()) >= kStepLimit || isFirstTokenLogProbTooLow) {
+        // Inside the prompt the prediction is dropped for the next prompt
+        // token: an end of text the model expects after the previous text
+        // (a glossary's final full stop) does not end the window unheard.
+        const bool promptFollows = p < promptLength - 1;
+        if ((sampled.completed && !promptFollows) || int64_t(currentTokens.size()) >= kStepLimit
+            || isFirstTokenLogProbTooLow) {
             timings.loop += platform::secondsBetween(stepStart, Clock::now());
             timings.steps += 1;
             break;

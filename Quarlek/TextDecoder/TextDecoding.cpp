@@ -88,6 +88,9 @@ void copyPositions(platform::MultiArray& buffer, const platform::MultiArray& sli
     }
 }
 
+// Where the earlier text's segment ends, in timestamp steps (1.48 s).
+constexpr int64_t kPreviousTextEnd = 74;
+
 // The last `count` entries of `tokens` that are below `specialTokenBegin`.
 std::vector<int64_t> textTail(const std::vector<int64_t>& tokens, size_t count, int64_t specialTokenBegin)
 {
@@ -143,6 +146,14 @@ DecodingInputs& TextDecoding::prefillDecoderInputs(DecodingInputs& inputs,
         prompt.push_back(options->withoutTimestamps ? special.noTimestampsToken : special.timeTokenBegin);
         if (options->promptTokens) {
             auto context = textTail(*options->promptTokens, 111, special.specialTokenBegin);
+            // Earlier text in a timed transcript carries its times. Given
+            // bare, it tells the model the transcript is untimed: forced
+            // into timestamps all the same, it ends the window early and
+            // the rest of the window's speech goes unheard.
+            if (!options->withoutTimestamps && !context.empty()) {
+                context.insert(context.begin(), special.timeTokenBegin);
+                context.push_back(special.timeTokenBegin + kPreviousTextEnd);
+            }
             context.insert(context.begin(), special.startOfPreviousToken);
             prompt.insert(prompt.begin(), context.begin(), context.end());
         }

@@ -173,6 +173,9 @@ quarlek::DecodingOptions QuarlekEngine::decodingOptions(const std::optional<std:
     return {
         .language = language,
         .detectLanguage = !language.has_value(),
+        // A window's first segment starts within its first second: a later
+        // first timestamp would pass over the words before it.
+        .maxInitialTimestamp = 1.0f,
         .promptTokens = std::move(promptTokens),
     };
 }

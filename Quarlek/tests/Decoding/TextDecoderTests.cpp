@@ -123,11 +123,11 @@ TEST_F(TextDecoderTest, PrefillBuildsThePromptTheOptionsAskFor)
         change(options);
         return std::optional(options);
     };
-    std::vector<int64_t> context{kPrevious};
+    std::vector<int64_t> context{kPrevious, timeToken(0)};
     for (int64_t t = 89; t < 200; ++t)
         if (t != 150)
             context.push_back(t);
-    context.insert(context.end(), {kSot, kEnglish, kTranscribe, timeToken(0)});
+    context.insert(context.end(), {timeToken(1.48), kSot, kEnglish, kTranscribe, timeToken(0)});
     const Case cases[] = {
         {"no options", true, std::nullopt, {kSot}},
         {"multilingual, language given", true, with([](auto& o) { o.language = "ru"; }),
@@ -141,8 +141,13 @@ TEST_F(TextDecoderTest, PrefillBuildsThePromptTheOptionsAskFor)
              o.withoutTimestamps = true;
          }),
             {kSot, kNoTimestamps}},
-        {"previous text: last 111, special ids dropped", true, with([&](auto& o) { o.promptTokens = longContext; }),
-            context},
+        {"previous text: last 111, special ids dropped, timed as one segment", true,
+            with([&](auto& o) { o.promptTokens = longContext; }), context},
+        {"untimed previous text for an untimed window", false, with([](auto& o) {
+             o.withoutTimestamps = true;
+             o.promptTokens = std::vector<int64_t>{7, 8};
+         }),
+            {kPrevious, 7, 8, kSot, kNoTimestamps}},
         {"empty previous text still marks it", false, with([](auto& o) { o.promptTokens = std::vector<int64_t>{}; }),
             {kPrevious, kSot, timeToken(0)}},
         {"prefix after the time token", false, with([](auto& o) { o.prefixTokens = std::vector<int64_t>{7, kEot, 8}; }),

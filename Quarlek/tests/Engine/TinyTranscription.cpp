@@ -14,11 +14,13 @@ TinyTranscription::TinyTranscription(const std::vector<int64_t>& promptTokens)
     mel->loadModel(TinyStageModels::writeMel(folder.path(), windowSamples), platform::ComputeUnits::cpuOnly);
     encoder->loadModel(TinyStageModels::writeEncoder(folder.path(), windowSamples), platform::ComputeUnits::cpuOnly);
 
-    // The prompt: previous text, start of transcript, language, task, time zero.
+    // The prompt: previous text as one timed segment, start of transcript,
+    // language, task, time zero.
     std::vector<int64_t> prompt;
     if (!promptTokens.empty()) {
-        prompt.push_back(special.startOfPreviousToken);
+        prompt.insert(prompt.end(), {special.startOfPreviousToken, timeToken(0)});
         prompt.insert(prompt.end(), promptTokens.begin(), promptTokens.end());
+        prompt.push_back(timeToken(1.48));
     }
     prompt.insert(prompt.end(), {special.startOfTranscriptToken, -1, special.transcribeToken, timeToken(0)});
     const auto text = windowTokens();

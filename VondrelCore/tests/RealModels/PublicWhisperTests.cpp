@@ -231,6 +231,27 @@ TEST_P(PublicWhisper, TheGlossaryPromptSpellsItsNamesFromTheFirstTranscription)
     EXPECT_EQ(spelled(fresh.transcribe(file, prompt, std::string("en"))), spelled(prompted));
 }
 
+// A glossary is context, not speech: its names nobody says stay out of the
+// transcript, and the words that are said come back as well as without it.
+TEST_P(PublicWhisper, AGlossaryOfNamesNobodySaysLeavesTheSpeechAsItWas)
+{
+    const std::string glossary = "Glossary: Anna Lindqvist, Acme Corp.";
+    const auto& all = heard(GetParam(), *engine_);
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& one = all[i];
+        SCOPED_TRACE(files()[i].name);
+        const auto said = one.script.text();
+        const auto prompted = joinedText(engine_->transcribe(one.file, glossary, std::string("en")));
+        const double with = platform::testsupport::wordErrorRate(said, prompted);
+        std::cout << GetParam().name << ", " << files()[i].name << ": word error rate "
+                  << platform::testsupport::wordErrorRate(said, joinedText(one.segments)) << " without the glossary, " << with
+                  << " with it\n  with: " << prompted << "\n";
+        EXPECT_LE(with, GetParam().worstErrorRate.at(i)) << prompted;
+        for (const auto& word : platform::testsupport::scoredWords(glossary))
+            EXPECT_EQ(sharedWords(word, prompted), 0u) << word << " in: " << prompted;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, PublicWhisper,
     ::testing::Values(Model{"openai_whisper-tiny", {0.15, 0.21, 0.25}, 0.70, 0.50}, Model{"openai_whisper-tiny.en", {0.09, 0.11, 0.12}, 0.95, 0.85},
         Model{"openai_whisper-base", {0.06, 0.13, 0.12}, 0.85, 0.17}),

@@ -192,10 +192,12 @@ TEST(QuarlekEngine, DecodingOptionsAndPrompt)
     ASSERT_EQ(recogniser.calls.size(), 4u);
     EXPECT_EQ(recogniser.calls[0].path, "/rec/one.wav");
     EXPECT_EQ(recogniser.calls[0].options,
-        (DecodingOptions{.language = "de", .detectLanguage = false, .promptTokens = std::vector<int64_t>{'V', 'o', 'n', 'd', 'r', 'e', 'l'}}));
+        (DecodingOptions{.language = "de", .detectLanguage = false, .maxInitialTimestamp = 1.0f,
+            .promptTokens = std::vector<int64_t>{'V', 'o', 'n', 'd', 'r', 'e', 'l'}}));
     // "Automatic": the recogniser detects the language rather than assuming English.
     EXPECT_EQ(recogniser.calls[1].options,
-        (DecodingOptions{.language = std::nullopt, .detectLanguage = true, .promptTokens = std::vector<int64_t>{'H', 'i'}}));
+        (DecodingOptions{.language = std::nullopt, .detectLanguage = true, .maxInitialTimestamp = 1.0f,
+            .promptTokens = std::vector<int64_t>{'H', 'i'}}));
     EXPECT_EQ(recogniser.calls[2].options->promptTokens, std::vector<int64_t>{}) << "an empty prompt is still encoded";
     EXPECT_EQ(recogniser.calls[3].options->promptTokens, std::nullopt);
 
