@@ -490,6 +490,9 @@ private:
     // Keeps the reason on the recording's entry, or clears it; saves nothing.
     // False when it had that already (or the entry is gone).
     bool keepNotesFailure(const platform::Uuid& recordingID, const std::optional<NotesFailure>& failure);
+    // An asked-for attempt's failure, told by its alert, takes the place of
+    // the reason the meeting's notes area shows (saved); none shown, none kept.
+    void replaceShownNotesFailure(const platform::Uuid& recordingID, NotesFailure failure);
     // The entries' reasons, but for the meetings whose notes are under way.
     void readNotesFailures();
     // One notes generation at a time across threads, waited for off the GUI thread.

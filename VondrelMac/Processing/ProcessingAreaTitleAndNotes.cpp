@@ -185,6 +185,8 @@ std::optional<ProcessingArea::NotesRequest> ProcessingArea::notesRequest(
         std::string why = "Offline mode is active. Switch to a local model or disable offline mode to enhance notes.";
         if (!raise)
             reportNotesFailure(*target, NotesFailure::offlineMode(why));
+        else
+            replaceShownNotesFailure(*target, NotesFailure::offlineMode(why));
         return refuse(std::move(why), raise);
     }
     NotesRequest request{*target, {}, library_.transcriptForPrompt(*target), nullptr, {}, {}, nullptr, raise};
@@ -200,6 +202,8 @@ std::optional<ProcessingArea::NotesRequest> ProcessingArea::notesRequest(
         // Notes nobody asked for right now are told quietly.
         if (!raise)
             reportNotesFailure(*target, NotesFailure::ofProvider(error));
+        else
+            replaceShownNotesFailure(*target, NotesFailure::ofProvider(error));
         return refuse(std::string("Enhance failed: ") + error.what(), raise);
     }
     if (raise)
@@ -338,12 +342,7 @@ std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& que
                     return;
                 }
                 services_.alert(alert);
-                // A meeting without notes says it in its notes area too, in
-                // place of the notes being under way.
-                const auto& recordings = library_.allRecordings();
-                const auto entry = std::ranges::find(recordings, target, &RecordingDisplay::id);
-                if (entry != recordings.end() && entry->notesFailure && keepNotesFailure(target, failure))
-                    library_.save();
+                replaceShownNotesFailure(target, failure);
             }});
             unsettled.settled = true;
         }
@@ -401,6 +400,16 @@ void ProcessingArea::reportNotesFailure(const platform::Uuid& recordingID, Notes
     if (keepNotesFailure(recordingID, failure))
         library_.save();
     services_.tell(failure.problem(recordingID));
+}
+
+void ProcessingArea::replaceShownNotesFailure(const platform::Uuid& recordingID, NotesFailure failure)
+{
+    // A meeting without notes says why in its notes area, in place of the
+    // notes being under way: a Try Again that fails says its own reason there.
+    const auto& recordings = library_.allRecordings();
+    const auto entry = std::ranges::find(recordings, recordingID, &RecordingDisplay::id);
+    if (entry != recordings.end() && entry->notesFailure && keepNotesFailure(recordingID, failure))
+        library_.save();
 }
 
 void ProcessingArea::noteNotesWritten(const platform::Uuid& recordingID)

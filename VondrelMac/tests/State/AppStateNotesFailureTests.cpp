@@ -107,3 +107,50 @@ TEST_F(AppStateNotesFailure, NotesThatCannotBeWrittenAreToldOncePerCauseAndKeptW
     EXPECT_EQ(state->sheets().alertMessage(), "Enhance failed: the model is overloaded");
     EXPECT_EQ(state->sheets().noticeText(), "");
 }
+
+// A Try Again that fails answers in its alert, and the meeting's notes area
+// then says that attempt's reason, not the one it showed before, in the
+// entry the library file keeps.
+TEST_F(AppStateNotesFailure, ATryAgainThatFailsLeavesItsOwnReasonOnTheMeeting)
+{
+    ProcessingArea& processing = state->processing();
+    const auto stop = [&] { model->stopServer(); };
+    const auto overload = [&] {
+        model->start("scripted", "/models/scripted.gguf", 4096, 0);
+        model->failure = "the model is overloaded";
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> retry;
+        NotesFailure::Cause shown;
+    };
+    const std::vector<Row> rows = {
+        {"no model, then the model fails", stop, overload, NotesFailure::Cause::request},
+        {"the model fails, then no model", overload, stop, NotesFailure::Cause::localModel},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        processing.importAudioFile(audio(sources() / (std::string(row.name) + ".wav")));
+        ASSERT_TRUE(idle());
+        const Uuid id = state->library().allRecordings().front().id;
+        ASSERT_NE(processing.notesFailure(id), nullptr);
+        const std::string before = processing.notesFailure(id)->advice();
+
+        row.retry();
+        processing.enhanceNotes(id);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(state->sheets().alertMessage());
+        const std::string alert = *state->sheets().alertMessage();
+        state->sheets().setAlertMessage(std::nullopt);
+        const NotesFailure* shown = processing.notesFailure(id);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->cause, row.shown);
+        EXPECT_NE(shown->advice(), before);
+        ASSERT_TRUE(entry(id).notesFailure);
+        EXPECT_EQ(NotesFailure::of(*entry(id).notesFailure), *shown) << "kept with the meeting";
+        EXPECT_TRUE(alert.starts_with("Enhance failed: ")) << alert;
+        model->failure.reset();
+    }
+}
