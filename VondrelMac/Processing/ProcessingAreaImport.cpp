@@ -305,7 +305,8 @@ void ProcessingArea::resumeQueuedImports()
     importer_->resumeQueue(queued);
     setShowBatchProgress(true);
     startBatchProcessing();
-    services_.notice(resumedImportText(queued.size(), missing));
+    // Nobody asked for this right now: the quiet notice says it, no alert.
+    services_.tell(Problem{.awaited = false, .cause = "import.resumed", .line = resumedImportText(queued.size(), missing)});
 }
 
 void ProcessingArea::startBatchProcessing()

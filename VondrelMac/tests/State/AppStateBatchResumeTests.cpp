@@ -130,9 +130,9 @@ TEST_F(AppStateBatchResume, ABatchCutShortGoesOnAtTheNextStartAndSaysSoOnce)
             ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->processing().isBatchProcessing(); }, kWait));
             ASSERT_TRUE(idle());
             state->library().finishSavingLibrary();
-            EXPECT_EQ(state->sheets().alertMessage(), row.notice);
-            if (row.notice)
-                EXPECT_TRUE(state->sheets().alertIsNotice());
+            // What the start does by itself is no alert.
+            EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+            EXPECT_EQ(state->sheets().noticeText(), row.notice.value_or(""));
             EXPECT_EQ(transcribedSince(beforeStart), row.transcribedAtStart);
 
             // Every file once, transcribed and with its notes, as if nothing had
@@ -159,6 +159,7 @@ TEST_F(AppStateBatchResume, ABatchCutShortGoesOnAtTheNextStartAndSaysSoOnce)
             const auto beforeThird = engine->transcribed().size();
             startAgain();
             EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+            EXPECT_EQ(state->sheets().noticeText(), "");
             EXPECT_TRUE(state->processing().batchQueue().empty());
             EXPECT_EQ(transcribedSince(beforeThird), std::vector<std::string>{});
             EXPECT_EQ(titles().size(), row.listed.size());
