@@ -453,8 +453,6 @@ int compareLengths(char** argv, const Arguments& arguments)
     for (const auto& peak : peaks)
         if (peak.minutes >= 180)
             std::printf("  %g min under 1500 MB: %s\n", peak.minutes, verdict(peak.bytes < 1500e6));
-    if (longest->minutes < 180)
-        std::printf("  (the 1500 MB goal is for 180 min: give 180 among the lengths)\n");
     return 0;
 }
 
