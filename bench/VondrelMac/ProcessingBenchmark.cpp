@@ -15,13 +15,15 @@
 //   /usr/bin/python3 bench/VondrelMac/make_pipeline_models.py /tmp/pipeline-models
 //   taskset -c 2-7 build/bench/VondrelMac/processing_benchmark /tmp/pipeline-models [--minutes 60] [--voices 3]
 //       [--recogniser checkpoint|torchscript] [--recogniser-folder <dir>] [--diarizer checkpoint|torchscript] [--tokens 64]
-//       [--no-floors] [--log]
+//       [--no-floors] [--no-limits] [--log]
 //
 // --minutes: the recording's length (60 by default; 10 for a quick run), or
 // several lengths (--minutes 60,180): each then runs in a process of its own
 // without the floors, and the peaks are compared at the end (memory scaling:
 // the longest run's peak at most 1.15 x the shortest's, and under 1.5 GB at
-// 180 minutes); --no-floors: the processing alone;
+// 180 minutes); --no-floors: the processing alone; --no-limits: without the
+// machine's bandwidth and product rates first (under a heap profiler, whose
+// peak would otherwise be their gigabyte of test arrays);
 // --voices: 2 or 3; --recogniser: the public-layout checkpoint the program
 // downloads by default (scripted by a logits filter, --tokens word tokens a
 // window), or the TorchScript folder (scripted when it was made);
@@ -329,6 +331,7 @@ struct Arguments {
     std::vector<double> lengths{60};
     double minutes = 60;
     bool floors = true;
+    bool limits = true;
     int voices = 3;
     bool checkpoint = true;
     // A public checkpoint as downloaded, in place of the random weights.
@@ -351,6 +354,10 @@ std::optional<Arguments> parse(int argc, char** argv)
         }
         if (name == "--no-floors") {
             arguments.floors = false;
+            continue;
+        }
+        if (name == "--no-limits") {
+            arguments.limits = false;
             continue;
         }
         if (i + 1 == argc)
@@ -410,7 +417,7 @@ int compareLengths(char** argv, const Arguments& arguments)
             + platform::shortestText(minutes) + " --voices " + std::to_string(arguments.voices) + " --tokens "
             + std::to_string(arguments.tokens) + " --recogniser " + (arguments.checkpoint ? "checkpoint" : "torchscript")
             + (arguments.recogniserFolder ? " --recogniser-folder " + quoted(arguments.recogniserFolder->string()) : "")
-            + " --diarizer " + (arguments.diarizerCheckpoint ? "checkpoint" : "torchscript") + " --no-floors" + (arguments.log ? " --log" : "");
+            + " --diarizer " + (arguments.diarizerCheckpoint ? "checkpoint" : "torchscript") + " --no-floors" + (arguments.limits ? "" : " --no-limits") + (arguments.log ? " --log" : "");
         std::printf("\n==== %g min ====\n", minutes);
         std::fflush(stdout);
         FILE* child = ::popen(command.c_str(), "r");
@@ -446,8 +453,6 @@ int compareLengths(char** argv, const Arguments& arguments)
     for (const auto& peak : peaks)
         if (peak.minutes >= 180)
             std::printf("  %g min under 1500 MB: %s\n", peak.minutes, verdict(peak.bytes < 1500e6));
-    if (longest->minutes < 180)
-        std::printf("  (the 1500 MB goal is for 180 min: give 180 among the lengths)\n");
     return 0;
 }
 
@@ -460,7 +465,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "usage: %s <models directory> [--minutes 60|30,120] [--voices 3] [--recogniser checkpoint|torchscript] "
             "[--recogniser-folder <downloaded checkpoint>] [--diarizer checkpoint|torchscript] [--tokens 64] "
-            "[--no-floors] [--log]\n",
+            "[--no-floors] [--no-limits] [--log]\n",
             argv[0]);
         return 2;
     }
@@ -472,7 +477,7 @@ int main(int argc, char** argv)
     // The thread counts the program sets before its first model, so that the
     // limits are measured at the counts the run uses.
     platform::configureModelThreads();
-    {
+    if (arguments->limits) {
         std::vector<int> counts{1};
         for (const int threads : {4, 8, platform::modelThreadCount()})
             if (threads <= platform::availableProcessors())
@@ -583,7 +588,7 @@ int main(int argc, char** argv)
             throw std::runtime_error("the processing did not end within four hours");
         application.processEvents();
         const double wall = ::bench::secondsSince(started);
-        const long peak = vondrel::bench::statusBytes("VmHWM:");
+        const long peak = timeline.peak();
         platform::setPredictionObserver(nullptr);
         const auto spans = ::bench::PredictionSpans::shared().take();
         indexWatch.stop();
@@ -610,6 +615,10 @@ int main(int argc, char** argv)
             all.count, all.summed, all.covered, wall, 100 * (1 - all.covered / wall));
         std::printf("Resident memory: %.0f MB before, peak %.0f MB (+%.0f MB)\n", residentBefore / 1e6, peak / 1e6,
             (peak - residentBefore) / 1e6);
+        std::printf("Peak resident memory from each step to the next:\n");
+        for (const auto& [step, bytes] : timeline.peaks())
+            if (bytes > 0)
+                std::printf("  %-22s %6.0f MB\n", step.c_str(), bytes / 1e6);
         std::printf("%s%ld (before %ld)\n", kPeakLine, peak, residentBefore);
         std::printf("Title and notes requests: %zu\n", anthropic->requestCount());
         const auto work = transcriptionWork(timeline, spans);

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -44,25 +46,62 @@ struct NormTerms {
 // Floats left unwritten, in huge pages where the system gives them: a run's
 // large buffers (the gates alone are 77 MB for 32 windows) are written before
 // they are read, by the threads that fill them, so no thread zeroes them first
-// and their pages fault a few at a time, not one by one.
+// and their pages fault a few at a time, not one by one. Each is a mapping of
+// its own, given back whole when it goes: from the allocator's heap, the
+// huge-page hint would stay on memory it hands out afterwards for anything
+// (so a small block would hold a 2 MB page resident), and the space would stay
+// with the process after the run.
 class Floats {
 public:
     explicit Floats(int64_t count)
     {
-        constexpr size_t kHugePage = size_t{1} << 21;
         const size_t bytes = (static_cast<size_t>(std::max<int64_t>(1, count)) * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
-        data_.reset(static_cast<float*>(std::aligned_alloc(kHugePage, bytes)));
-        if (!data_)
+        // One huge page more than asked, its ends cut off, so the block starts on a huge page.
+        void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
             throw std::bad_alloc();
-        madvise(data_.get(), bytes, MADV_HUGEPAGE); // a hint: without it, small pages
+        const auto first = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (first + kHugePage - 1) / kHugePage * kHugePage;
+        if (aligned > first)
+            munmap(mapped, aligned - first);
+        if (const uintptr_t after = aligned + bytes, last = first + bytes + kHugePage; last > after)
+            munmap(reinterpret_cast<void*>(after), last - after);
+        data_ = reinterpret_cast<float*>(aligned);
+        bytes_ = bytes;
+        madvise(data_, bytes_, MADV_HUGEPAGE); // a hint: without it, small pages
     }
-    float* data() const { return data_.get(); }
+    Floats(Floats&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr))
+        , bytes_(std::exchange(other.bytes_, 0))
+    {
+    }
+    Floats& operator=(Floats&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            data_ = std::exchange(other.data_, nullptr);
+            bytes_ = std::exchange(other.bytes_, 0);
+        }
+        return *this;
+    }
+    Floats(const Floats&) = delete;
+    Floats& operator=(const Floats&) = delete;
+    ~Floats() { release(); }
+
+    float* data() const { return data_; }
 
 private:
-    struct Free {
-        void operator()(float* values) const { std::free(values); }
-    };
-    std::unique_ptr<float[], Free> data_;
+    static constexpr size_t kHugePage = size_t{1} << 21;
+
+    void release()
+    {
+        if (data_)
+            munmap(data_, bytes_);
+        data_ = nullptr;
+    }
+
+    float* data_ = nullptr;
+    size_t bytes_ = 0;
 };
 
 // A thread's own space for the block it works on.

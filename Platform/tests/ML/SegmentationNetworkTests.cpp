@@ -12,6 +12,9 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 using namespace platform;
 using testsupport::DiarizerCheckpointFiles;
@@ -134,5 +137,55 @@ TEST(SegmentationNetwork, GivesTheSameBitsOnAnyNumberOfThreadsAndAloneAsInABatch
         const auto alone = segments(model, samples);
         const auto at = reference.begin() + static_cast<std::ptrdiff_t>(threads % all.size() * kFrames * kClasses);
         EXPECT_TRUE(std::equal(alone.begin(), alone.end(), at));
+    }
+}
+
+namespace {
+
+// Bytes of the process's mappings that are marked for huge pages.
+int64_t hugePageMarkedBytes()
+{
+    std::ifstream smaps("/proc/self/smaps");
+    int64_t total = 0, size = 0;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.starts_with("Size:"))
+            size = std::atoll(line.c_str() + 5) * 1024;
+        else if (line.starts_with("VmFlags:") && (line + " ").find(" hg ") != std::string::npos)
+            total += size;
+    }
+    return total;
+}
+
+} // namespace
+
+// The large buffers of a run are marked for huge pages; once it returns no
+// memory of the process may keep the mark, or the allocator's heap would
+// hand out 2 MB pages for small blocks from then on. The runs in each row
+// come one after the other, so that later buffers can be taken from memory
+// the allocator kept after the earlier run.
+TEST(SegmentationNetwork, ARunLeavesNoMemoryMarkedForHugePages)
+{
+    const auto model = SegmentationCheckpoint::load(DiarizerCheckpoint::Files::inRepository(DiarizerCheckpointFiles::repository()).segmentation);
+    const auto audio = DiarizerCheckpointFiles::audio(DiarizerCheckpointFiles::signalNames().front());
+    const auto windows = [&](size_t count) {
+        std::vector<float> all;
+        for (size_t i = 0; i < count; ++i)
+            all.insert(all.end(), audio.begin(), audio.end());
+        return all;
+    };
+    const struct {
+        const char* name;
+        std::vector<size_t> runs; // windows of each run, in order
+    } rows[] = {
+        {"one window, then one again", {1, 1}},
+        {"four windows, then one", {4, 1}},
+        {"one window, then four", {1, 4}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int64_t before = hugePageMarkedBytes();
+        for (const size_t count : row.runs)
+            segments(model, windows(count));
+        EXPECT_LE(hugePageMarkedBytes(), before);
     }
 }

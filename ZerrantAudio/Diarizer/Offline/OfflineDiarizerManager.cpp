@@ -5,6 +5,7 @@
 #include "ZerrantAudio/Diarizer/Offline/AHCClustering.h"
 #include "ZerrantAudio/Diarizer/Offline/ClusterCentroids.h"
 #include "ZerrantAudio/Diarizer/Offline/ExportPayload.h"
+#include "ZerrantAudio/Diarizer/Offline/FreeMemory.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineEmbeddingExtractor.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineReconstruction.h"
@@ -146,11 +147,16 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
                 control.run([&] {
                     const auto started = Clock::now();
                     try {
-                        segmentation = OfflineSegmentationProcessor().process(source, models.segmentationModel, config,
+                        // After the run only the speaker weights are read: the
+                        // log-probabilities go no further than the decoding.
+                        OfflineSegmentationProcessor processor;
+                        processor.keepsLogProbs = false;
+                        segmentation = processor.process(source, models.segmentationModel, config,
                             [&](const SegmentationChunk& chunk) {
                                 if (progress)
                                     progress(chunk.chunkIndex + 1, estimate);
-                                return !sender.send(chunk);
+                                return !sender.send(SegmentationChunk{chunk.chunkIndex, chunk.chunkOffsetSeconds,
+                                    chunk.frameDuration, FrameMatrix(), chunk.speakerWeights});
                             });
                     } catch (...) {
                         sender.finish(std::current_exception());
@@ -165,8 +171,11 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
             [&, chunks = std::move(receiver)]() mutable {
                 const platform::ModelThreadBudget::Scope share(threads, embeddingStage);
                 control.run([&] {
-                    const OfflineEmbeddingExtractor extractor(models.fbankModel, models.embeddingModel,
+                    OfflineEmbeddingExtractor extractor(models.fbankModel, models.embeddingModel,
                         PLDATransform(models.pldaRhoModel, models.pldaPsi), config);
+                    // The clustering and the reconstruction read the masks from
+                    // the segmentation, never from the embeddings.
+                    extractor.keepsFrameWeights = false;
                     const auto started = Clock::now();
                     embeddings = extractor.extractEmbeddings(source, chunks);
                     embeddingSeconds = platform::secondsSince(started);
@@ -186,6 +195,7 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
         std::rethrow_exception(control.firstError);
     }
     platform::checkCancellation();
+    releaseFreeMemory();
 
     logger_.debug("Segmentation completed in " + platform::shortestText(segmentationSeconds) + "s (async)");
     logger_.debug("Embedding extraction produced " + std::to_string(embeddings.size()) + " vectors in "
@@ -193,23 +203,33 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
     if (embeddings.empty())
         throw OfflineDiarizationError::noSpeechDetected();
 
+    // The clustering's own copies, each made once: the vectors in double,
+    // those of the finite ones only when some are not, and the PLDA rows
+    // moved out of the embeddings unless the export still writes them.
+    const bool exporting = config.exportSettings.embeddingsPath.has_value();
+    const auto finite = finiteEmbeddingIndices(embeddings);
     std::vector<std::vector<double>> allVectors;
-    std::vector<std::vector<double>> rhoVectors;
     allVectors.reserve(embeddings.size());
-    rhoVectors.reserve(embeddings.size());
-    for (const auto& embedding : embeddings) {
+    for (auto& embedding : embeddings) {
         allVectors.emplace_back(embedding.embedding256.begin(), embedding.embedding256.end());
-        rhoVectors.push_back(embedding.rho128);
+        if (!exporting)
+            std::vector<float>().swap(embedding.embedding256);
     }
     const auto clusteringStart = Clock::now();
 
-    const auto finite = finiteEmbeddingIndices(embeddings);
-    std::vector<std::vector<double>> clusterVectors;
+    std::vector<std::vector<double>> finiteVectors;
     std::vector<std::vector<double>> clusterRho;
+    clusterRho.reserve(finite.size());
     for (const auto index : finite) {
-        clusterVectors.push_back(allVectors[index]);
-        clusterRho.push_back(rhoVectors[index]);
+        if (finite.size() < embeddings.size())
+            finiteVectors.push_back(allVectors[index]);
+        auto& rho = embeddings[index].rho128;
+        if (exporting)
+            clusterRho.push_back(rho);
+        else
+            clusterRho.push_back(std::move(rho));
     }
+    const auto& clusterVectors = finite.size() < embeddings.size() ? finiteVectors : allVectors;
     logger_.debug("Clustering will use " + std::to_string(clusterVectors.size()) + "/" + std::to_string(embeddings.size())
         + " embeddings (NaN filtered)");
 
@@ -238,6 +258,8 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
         logger_.debug("Clustering completed in " + platform::shortestText(clusteringSeconds) + "s with "
             + std::to_string(centroids.size()) + " centroids (assignment histogram: " + histogramText(labels) + ")");
     platform::checkCancellation();
+
+    releaseFreeMemory();
 
     const OfflineReconstruction reconstruction(config);
     auto segments = reconstruction.reconstruct(segmentation, assignments, centroids);

@@ -5,6 +5,7 @@
 
 #include "ZerrantAudio/Audio/AudioSampleSource.h"
 #include "ZerrantAudio/Diarizer/Offline/FrameWeightInterpolator.h"
+#include "ZerrantAudio/Diarizer/Offline/FreeMemory.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineStageLogging.h"
 
@@ -264,7 +265,8 @@ std::vector<TimedEmbedding> OfflineEmbeddingExtractor::extractEmbeddings(const A
             record.speakerIndex = entry.slot;
             record.startFrame = startFrame;
             record.endFrame = endFrame;
-            record.frameWeights = chosen;
+            if (keepsFrameWeights)
+                record.frameWeights = chosen;
             record.startTime = info.chunkOffsetSeconds + static_cast<double>(startFrame) * info.frameDuration;
             record.endTime = info.chunkOffsetSeconds + static_cast<double>(endFrame + 1) * info.frameDuration;
             record.embedding256 = entry.embedding;
@@ -292,6 +294,9 @@ std::vector<TimedEmbedding> OfflineEmbeddingExtractor::extractEmbeddings(const A
         cache.clear();
         pendingAudio.clear();
         pendingInfo.clear();
+        // A batch's features and predictions are gone; what they used goes
+        // back to the system before the next batch scatters its own.
+        releaseFreeMemory();
     };
 
     while (auto chunk = chunks.receive()) {

@@ -49,6 +49,10 @@ struct OfflineEmbeddingExtractor {
     // and "embedding" with n rows (and every smaller n); 1 when it does not.
     int64_t maskBatchLimit = 1;
     std::string embeddingOutputName = "embedding";
+    // Whether each embedding keeps its window's mask (frameWeights), the
+    // largest part of it; a caller that never reads the masks again leaves
+    // them empty, so they are not held for the whole recording.
+    bool keepsFrameWeights = true;
 
     // Reads the models' descriptions. Throws
     // OfflineDiarizationError::modelNotLoaded (also logged at error level)

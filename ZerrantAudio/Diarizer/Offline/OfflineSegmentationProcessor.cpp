@@ -189,7 +189,8 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
                                                              static_cast<size_t>(b * frames * classes), static_cast<size_t>(frames * classes)),
                 frames, classes, powerset, settings.speechOnsetThreshold, statistics);
             output.chunkOffsets.push_back(offset);
-            output.logProbs.push_back(window.logProbs);
+            if (keepsLogProbs)
+                output.logProbs.push_back(window.logProbs);
             output.speakerWeights.push_back(window.speakerWeights);
             if (delivering) {
                 const SegmentationChunk chunk{output.numChunks, offset, output.frameDuration, window.logProbs, window.speakerWeights};

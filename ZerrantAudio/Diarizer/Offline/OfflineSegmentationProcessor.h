@@ -30,6 +30,10 @@ struct OfflineSegmentationProcessor {
     AppLogger logger;
     std::shared_ptr<ANEMemoryOptimizer> memoryOptimizer;
     PowersetDecoding::Powerset powerset;
+    // Whether the whole output keeps each window's log-probabilities too:
+    // a caller that reads only the speaker weights after the run leaves
+    // them with the chunks, so they are not held for the whole recording.
+    bool keepsLogProbs = true;
 
     OfflineSegmentationProcessor();
 

@@ -9,7 +9,8 @@ namespace zerrant {
 
 // The segmentation of a whole recording: per window, frames × powerset
 // classes of log-probabilities and frames × local speaker slots of activity
-// weights (0 to 1). The matrices are the ones the chunks carried.
+// weights (0 to 1). The matrices are the ones the chunks carried; the
+// log-probabilities are empty when the processor kept only the weights.
 struct SegmentationOutput {
     std::vector<FrameMatrix> logProbs;
     std::vector<FrameMatrix> speakerWeights;

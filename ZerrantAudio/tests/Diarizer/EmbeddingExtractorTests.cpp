@@ -433,6 +433,25 @@ TEST_F(EmbeddingExtraction, MasksShareOnePredictionWithTheSameEmbeddings)
     EXPECT_TRUE(batched.computeEmbeddings(features, {}).empty());
 }
 
+// A caller that never reads the masks again: the embeddings come without
+// them, the same in everything else.
+TEST_F(EmbeddingExtraction, EmbeddingsWithoutTheirMasksAreTheSameOtherwise)
+{
+    std::vector<SegmentationChunk> chunks;
+    for (int64_t c = 0; c < 3; ++c)
+        chunks.push_back(chunkAt(c, 9.0 * static_cast<double>(c), slotWeights({{0, 0, 300}, {1, 301, 588}})));
+    auto expected = run(extractor(), voices(), chunks);
+    auto stage = extractor();
+    stage.keepsFrameWeights = false;
+    const auto bare = run(stage, voices(), chunks);
+    ASSERT_EQ(expected.size(), 6u);
+    for (auto& embedding : expected) {
+        EXPECT_EQ(embedding.frameWeights.size(), 589u);
+        embedding.frameWeights.clear();
+    }
+    EXPECT_EQ(bare, expected);
+}
+
 TEST_F(EmbeddingExtraction, BothModelLayoutsGiveTheSameRun)
 {
     // Three speakers per window, a reused slot and a PLDA flush inside a window.

@@ -255,6 +255,32 @@ TEST_F(SegmentationProcessor, AHandlerThatStopsIsCalledOnceAndTheOutputIsWhole)
     EXPECT_EQ(output.numChunks, 9);
 }
 
+// A caller that reads only the speaker weights after the run: the whole
+// output holds no log-probabilities, everything else and every chunk as when
+// it keeps them.
+TEST_F(SegmentationProcessor, AnOutputOfWeightsAloneKeepsTheRestAndTheChunksWhole)
+{
+    const ArrayAudioSampleSource source(diarizerTiny::twoSpeakerRecording());
+    const auto run = [&](bool keepsLogProbs, std::vector<SegmentationChunk>& chunks) {
+        OfflineSegmentationProcessor processor;
+        processor.keepsLogProbs = keepsLogProbs;
+        return processor.process(source, model(), {}, [&](const SegmentationChunk& chunk) {
+            chunks.push_back(chunk);
+            return false;
+        });
+    };
+    std::vector<SegmentationChunk> wholeChunks, weightChunks;
+    auto expected = run(true, wholeChunks);
+    const auto weights = run(false, weightChunks);
+    ASSERT_EQ(expected.logProbs.size(), 9u);
+    EXPECT_TRUE(weights.logProbs.empty());
+    expected.logProbs.clear();
+    EXPECT_EQ(weights, expected);
+    EXPECT_EQ(weightChunks, wholeChunks);
+    ASSERT_EQ(weightChunks.size(), 9u);
+    EXPECT_EQ(weightChunks[0].logProbs.frames(), 589);
+}
+
 TEST_F(SegmentationProcessor, CancellationStopsBeforeTheNextPrediction)
 {
     // 40 windows: two batches. Cancelling from the first batch's handler
