@@ -4,6 +4,10 @@
 
 #include <simdjson.h>
 
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -111,8 +115,36 @@ std::string_view stringAt(const char* p, const char* end, std::string& out)
     return out;
 }
 
+// The double a decimal token stands for, as parseJson reads it: correctly
+// rounded, a result too small for a double as zero (or the nearest
+// subnormal), one too large refused. The parser's own conversion turns long
+// mantissas (20 digits and more) into other numbers, so the token is read
+// again here.
+double decimalValue(std::string_view token)
+{
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+        token.remove_suffix(1);
+    double result = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), result);
+    if (end != token.data() + token.size())
+        fail("a number that is not one");
+    if (error == std::errc())
+        return result;
+    if (error != std::errc::result_out_of_range)
+        fail("a number that is not one");
+    // Beyond a double's range: strtod says, as it does for parseJson, whether
+    // it is zero or infinite. The token ends before a structural character or
+    // a space, where strtod stops too.
+    static const locale_t plain = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    result = strtod_l(token.data(), nullptr, plain);
+    if (!std::isfinite(result))
+        fail("a number too large for a double");
+    return result;
+}
+
 Json numberTree(ondemand::value& value)
 {
+    const std::string_view token = value.raw_json_token();
     const ondemand::number number = checked(value.get_number());
     switch (number.get_number_type()) {
     case ondemand::number_type::signed_integer: {
@@ -121,7 +153,7 @@ Json numberTree(ondemand::value& value)
         return integer >= 0 ? Json(static_cast<uint64_t>(integer)) : Json(integer);
     }
     case ondemand::number_type::unsigned_integer: return Json(number.get_uint64());
-    case ondemand::number_type::floating_point_number: return Json(number.get_double());
+    case ondemand::number_type::floating_point_number: return Json(decimalValue(token));
     }
     fail("a number of unknown kind");
 }

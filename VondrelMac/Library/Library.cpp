@@ -46,6 +46,7 @@ Library::Library(std::function<fs::path()> recordingsFolder, std::shared_ptr<pla
     contents.queuedImports.emplace();
     contents.speakerVoices.emplace();
     parts_ = LibrarySnapshot::of(std::move(contents));
+    madeWith_ = parts_;
 }
 
 Library::~Library()
@@ -135,6 +136,15 @@ void Library::save()
         return;
     }
     const fs::path folder = recordingsFolder_();
+    // Nothing read or written yet (the start has not loaded): the library
+    // the folder holds is read first, off this thread as the start reads a
+    // large one, and what was made here is laid over it and then written.
+    std::error_code ec;
+    if (!mirroredFolder_ && fs::exists(LibraryFile::location(folder), ec)) {
+        beginLoading(folder, std::exchange(madeWith_, {}));
+        saveAfterLoading_ = true;
+        return;
+    }
     // A folder whose library this one does not mirror is read, not overwritten.
     if (follow(folder))
         return;
@@ -181,6 +191,8 @@ void Library::load()
         return;
     const fs::path folder = recordingsFolder_();
     mirroredFolder_ = folder;
+    // What the last saves wrote is what is read, not the file before them.
+    writer_.waitUntilIdle();
     try {
         finishLoad(folder, read_(folder), std::nullopt);
     } catch (const LibraryFileError& error) {
@@ -199,14 +211,22 @@ void Library::startLoading(uintmax_t backgroundFrom)
         load();
         return;
     }
+    beginLoading(folder, parts_);
+}
+
+void Library::beginLoading(const fs::path& folder, LibrarySnapshot before)
+{
     mirroredFolder_ = folder;
     loading_ = true;
-    beforeLoading_ = parts_;
+    beforeLoading_ = std::move(before);
     backgroundRead_ = {folder, std::nullopt, std::nullopt};
     emit loadingChanged();
     // Only the worker touches backgroundRead_ until it hands it over.
     loadTask_ = platform::Task(
         [this, folder] {
+            // Saves wait for the load from here on; those handed over before
+            // it are in the file before it is read.
+            writer_.waitUntilIdle();
             try {
                 backgroundRead_.contents = read_(folder);
             } catch (const LibraryFileError& failure) {

@@ -126,12 +126,15 @@ public:
 
     // Has the contents written to the library file of the recordings folder
     // and returns at once. A folder holding a library file this library does
-    // not mirror yet is read instead (followRecordingsFolder()). An
-    // unreadable file found by the last load is set aside first. When the
-    // write is done, saved() is emitted; a failure is printed, kept in
-    // saveError() and, for the first of a run of failures, alerted; the next
-    // save retries. Map entries of recordings no longer listed are dropped
-    // first, in memory too.
+    // not mirror yet is read instead (followRecordingsFolder()); while no
+    // file has been read or written yet, it is loaded as startLoading() loads
+    // a large one, with everything edited so far laid over what it holds,
+    // and the save writes both once the load ends. An unreadable file found
+    // by the last load is set aside first. When the write is done, saved()
+    // is emitted; a failure is printed, kept in saveError() and, for the
+    // first of a run of failures, alerted; the next save retries. Map
+    // entries of recordings no longer listed are dropped first, in memory
+    // too.
     void save();
     // How a save ended: none when written, otherwise why not.
     using SaveOutcome = std::function<void(std::optional<std::string> error)>;
@@ -149,6 +152,7 @@ public:
     // file lacks stay as they are), without map entries of recordings the
     // file does not list. No file changes nothing; an unreadable
     // one changes nothing, is alerted and is set aside before the next save.
+    // The file is read once the saves already asked for are in it.
     void load();
     // As load(), but a file of `backgroundFrom` bytes or more is read and
     // decoded on a worker thread while isLoading() holds; saves asked for
@@ -199,6 +203,9 @@ private:
     // What load() does with the file's contents or the reason it was unreadable.
     void finishLoad(const std::filesystem::path& folder, std::optional<LibraryContents> read,
         const std::optional<std::string>& error);
+    // Reads the folder's file on a worker; what changed since `before` is
+    // kept over what it reads.
+    void beginLoading(const std::filesystem::path& folder, LibrarySnapshot before);
     // Ends a load from the worker: what it read, with the edits made meanwhile.
     void finishLoading();
 
@@ -206,6 +213,9 @@ private:
     std::shared_ptr<platform::Clock> clock_;
     LibrarySnapshot parts_;
     uint64_t revision_ = 0;
+    // The contents as made: while no folder is mirrored, what differs from
+    // them was edited before anything was read.
+    LibrarySnapshot madeWith_;
     std::optional<std::string> saveError_;
     // The folder whose library file the contents mirror: set by the load and
     // by every save, so that a changed recordings folder is noticed.

@@ -1,3 +1,4 @@
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Values/Json.h"
 #include "VondrelMac/Library/LibraryFile.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <variant>
 
@@ -108,12 +110,30 @@ std::string minimalWith(const std::string& members)
 
 std::string withNotes(const std::string& notes) { return minimalWith(R"("notes":{")" + kRecordingKey + R"(":)" + notes + "}"); }
 
-std::string withTurn(const std::string& field, const std::string& value)
+// `more` members follow the transcripts.
+std::string withTurn(const std::string& field, const std::string& value, const std::string& more = "")
 {
     const std::string turn = R"({"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","speakerLabel":"S","speakerLocalID":0,)"
                              R"("timestamp":"00:00","startSec":0,"text":"Hi","isLive":false,")"
         + field + R"(":)" + value + "}";
-    return minimalWith(R"("transcripts":{")" + kRecordingKey + R"(":[)" + turn + "]}");
+    return minimalWith(R"("transcripts":{")" + kRecordingKey + R"(":[)" + turn + "]}" + more);
+}
+
+// The bits of a turn's start and of a speaker's confidence, so that -0 is
+// told from 0; nothing when the library is refused.
+using NumberBits = std::optional<std::pair<uint64_t, uint64_t>>;
+
+template <typename Read>
+NumberBits numbersRead(Read read)
+{
+    try {
+        const LibraryContents library = read();
+        const platform::Uuid recording = *platform::Uuid::fromString(kRecordingKey);
+        return std::pair(std::bit_cast<uint64_t>(library.transcripts.at(recording).at(0).startSec),
+            std::bit_cast<uint64_t>(library.speakerConfidence->at(recording).at(0)));
+    } catch (const LibraryFileError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -240,4 +260,40 @@ TEST(LibraryFileReading, DamagedDocumentsReadTheSameInOnePassAndThroughTheTree)
     }
     // Damage inside text leaves valid libraries, which one pass must take.
     EXPECT_GT(accepted, 0);
+}
+
+TEST(LibraryFileReading, NumbersWithLongMantissasLoadAsTheTreeReadsThem)
+{
+    platform::testsupport::TemporaryFolder folder;
+    struct Row {
+        const char* written;
+        // Nothing: the file is refused as damaged.
+        std::optional<double> read;
+    };
+    const Row rows[] = {
+        {"34.32720708847049054", 34.32720708847049054},
+        {"-34.32720708847049054", -34.32720708847049054},
+        {"0.34327207088470490540e2", 34.32720708847049054},
+        {"0.91234567890123456789", 0.91234567890123456789},
+        {"3.141592653589793238462643383279", 3.141592653589793238462643383279},
+        {"1234567890123456789012.5", 1234567890123456789012.5},
+        {"100000000000000000000000000000000000000000000000001e-50", 1.0},
+        {"1.0000000000000000000000e308", 1e308},
+        {"1.0000000000000000000000e-320", 1e-320},
+        {"2.4703282292062327208828439643411068618252990130716238221279284125033775364e-324", 5e-324},
+        {"-1.0000000000000000000000e-400", -0.0},
+        {"1.0000000000000000000000e309", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.written);
+        const std::string document
+            = withTurn("startSec", row.written, R"(,"speakerConfidence":{")" + kRecordingKey + R"(":{"0":)" + row.written + "}}");
+        platform::writeFileAtomically(LibraryFile::location(folder.path()), document);
+        const NumberBits expected = row.read ? NumberBits(std::pair(std::bit_cast<uint64_t>(*row.read),
+                                                   std::bit_cast<uint64_t>(*row.read)))
+                                             : std::nullopt;
+        EXPECT_EQ(numbersRead([&] { return *LibraryFile::read(folder.path()); }), expected) << "as the library loads";
+        EXPECT_EQ(numbersRead([&] { return LibraryFile::decodeThroughTree(document, folder.path()); }), expected)
+            << "through the tree";
+    }
 }

@@ -35,6 +35,17 @@ protected:
         return found;
     }
 
+    // A library file in the recordings folder listing one meeting, with notes.
+    RecordingDisplay writeMeeting(const std::string& title, const std::string& typed)
+    {
+        const auto meeting = test::recordingTitled(title);
+        LibraryContents contents;
+        contents.recordings = {meeting};
+        contents.notes = {{meeting.id, {typed, std::nullopt, std::nullopt}}};
+        LibraryFile::write(recordingsFolder, contents);
+        return meeting;
+    }
+
     fs::path recordingsFolder = folder / "Recordings";
     std::unique_ptr<Library> library;
     std::vector<Part> replaced;
@@ -48,11 +59,7 @@ protected:
 
 TEST_F(LibraryTest, ALoadAnnouncesOnlyThePartsItChangedAndKeepsOptionalPartsTheFileLacks)
 {
-    const auto meeting = test::recordingTitled("Weekly sync");
-    LibraryContents first;
-    first.recordings = {meeting};
-    first.notes = {{meeting.id, {"typed", std::nullopt, std::nullopt}}};
-    LibraryFile::write(recordingsFolder, first);
+    const auto meeting = writeMeeting("Weekly sync", "typed");
 
     library->set(&LibrarySnapshot::recordings, {meeting});
     library->set(&LibrarySnapshot::personalDictionary, PersonalDictionary{{"Acme"}});
@@ -164,6 +171,27 @@ TEST_F(LibraryTest, FollowingTheRecordingsFolderReadsALibraryFoundThereAndNeverO
     EXPECT_EQ(LibraryFile::read(recordingsFolder)->recordings, std::vector<RecordingDisplay>{theirs});
 }
 
+TEST_F(LibraryTest, TheFirstSaveReadsTheFolderFirstAndKeepsWhatWasMadeBefore)
+{
+    const auto theirs = writeMeeting("In the file", "from the file");
+    const auto mine = test::recordingTitled("Made before the load");
+    library->set(&LibrarySnapshot::recordings, {mine});
+    library->changeEntry(&LibrarySnapshot::notes, mine.id, [](NotesContent& notes) { notes.typed = "mine"; });
+    library->save();
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return !library->isLoading(); }));
+    library->finishSaving();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(saves, 1);
+    const std::vector<RecordingDisplay> both{mine, theirs};
+    EXPECT_EQ(library->contents().recordings, both);
+    const auto written = LibraryFile::read(recordingsFolder);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->recordings, both);
+    ASSERT_TRUE(written->notes.contains(mine.id));
+    EXPECT_EQ(written->notes.at(mine.id).typed, "mine");
+    EXPECT_EQ(written->notes.at(theirs.id).typed, "from the file");
+}
+
 TEST_F(LibraryTest, ASaveErrorLastsUntilASaveSucceedsAndIsAlertedOncePerRun)
 {
     platform::writeFileAtomically(recordingsFolder, "a file where the folder should be");
@@ -222,11 +250,7 @@ TEST_F(LibraryTest, AScheduledSaveWaitsForTheLastOfABurstAndRunsWhenTheLibraryGo
 
 TEST_F(LibraryTest, ALargeFileLoadsOffTheGuiThreadAndSavesWaitForIt)
 {
-    const auto theirs = test::recordingTitled("Theirs");
-    LibraryContents file;
-    file.recordings = {theirs};
-    file.notes = {{theirs.id, {"from the file", std::nullopt, std::nullopt}}};
-    LibraryFile::write(recordingsFolder, file);
+    const auto theirs = writeMeeting("Theirs", "from the file");
     int loadingChanges = 0;
     QObject::connect(library.get(), &Library::loadingChanged, [&] { ++loadingChanges; });
 

@@ -161,6 +161,9 @@ TEST_F(BackgroundLoad, WhatIsMadeWhileTheLibraryLoadsIsKept)
         std::vector<std::string> terms;
         std::vector<std::string> learnedSpeakers;
         std::vector<std::string> folders;
+        // What is done before the start (the status-area icon records during
+        // the first-run flow); the start comes once no load runs.
+        std::vector<Step> beforeStartUp = {};
     };
     const std::vector<std::string> file{"Design Review", "Monday Standup"};
     const auto with = [&](std::vector<std::string> more) {
@@ -192,6 +195,8 @@ TEST_F(BackgroundLoad, WhatIsMadeWhileTheLibraryLoadsIsKept)
             terms, speakers, {"Later", "Work"}},
         {"a quit while the load runs and a recording goes on", {Step::record}, Ending::quitBeforeTheLoadEnds,
             with({"Weekly Sync"}), terms, speakers, folders},
+        {"a recording started before the start loads the library", {}, Ending::stopAfterTheLoad,
+            with({"Weekly Sync"}), terms, speakers, folders, {Step::record}},
     };
     engine->segments = {{0.0, 1.5, "Final words.", 0.9}};
     double pitch = 300;
@@ -208,10 +213,6 @@ TEST_F(BackgroundLoad, WhatIsMadeWhileTheLibraryLoadsIsKept)
             requestsBefore = processedFiles().size();
             state = makeState();
             state->processing().setZerrantDiarizerFailed(true);
-            loadGate->hold();
-            state->startUp();
-            ASSERT_TRUE(state->library().isLoadingLibrary());
-            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return loadGate->isWaiting(); }));
 
             // The recording kept, the one thrown away and the import, as they come.
             std::optional<platform::Uuid> live;
@@ -220,69 +221,83 @@ TEST_F(BackgroundLoad, WhatIsMadeWhileTheLibraryLoadsIsKept)
             std::optional<platform::Uuid> imported;
             fs::path importedCopy;
             bool heardLive = false;
-            for (const Step step : row.whileLoading) {
-                switch (step) {
-                case Step::record:
-                case Step::recordAnother:
-                    start(meetingTitled(step == Step::record ? "Weekly Sync" : "Second Call"));
-                    live = state->recording().liveRecordingID();
-                    ASSERT_TRUE(live);
-                    capture = state->library().recordingURLByDisplay().at(*live);
-                    break;
-                case Step::waitForLiveTurn:
-                    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return hasLiveTurn(*live); }, 40s))
-                        << "no live turn while the load runs";
-                    heardLive = true;
-                    break;
-                case Step::stop:
-                    state->recording().stopRecording();
-                    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] {
-                        const auto* entry = state->library().recording(*live);
-                        return settled() && !state->recording().isRecording() && entry && !entry->awaitsTranscription
-                            && !state->processing().transcribingRecordingID();
-                    }, 20s)) << "transcribed while the load runs";
-                    break;
-                case Step::discard:
-                    discarded = capture;
-                    state->recording().discardRecording();
-                    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->recording().isRecording(); }));
-                    live.reset();
-                    break;
-                case Step::import: {
-                    const fs::path source = folder.path() / "sources" / "board-call.wav";
-                    fs::create_directories(source.parent_path());
-                    platform::writeAudioFile(source, platform::testsupport::tone(pitch += 20, 2, 16000), {"pcm_f32le"});
-                    importedCopy = recordingsFolder() / source.filename();
-                    state->processing().importAudioFile(source);
-                    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] {
-                        imported = entryNaming(importedCopy);
-                        const auto* entry = imported ? state->library().recording(*imported) : nullptr;
-                        return entry && !entry->awaitsTranscription && state->processing().transcribingRecordingID() != imported;
-                    }, 20s)) << "imported while the load runs";
-                    break;
+            const auto perform = [&](const std::vector<Step>& steps) {
+                for (const Step step : steps) {
+                    switch (step) {
+                    case Step::record:
+                    case Step::recordAnother:
+                        start(meetingTitled(step == Step::record ? "Weekly Sync" : "Second Call"));
+                        live = state->recording().liveRecordingID();
+                        ASSERT_TRUE(live);
+                        ASSERT_TRUE(state->library().recordingURLByDisplay().contains(*live)) << "listed with its file";
+                        capture = state->library().recordingURLByDisplay().at(*live);
+                        break;
+                    case Step::waitForLiveTurn:
+                        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return hasLiveTurn(*live); }, 40s))
+                            << "no live turn while the load runs";
+                        heardLive = true;
+                        break;
+                    case Step::stop:
+                        state->recording().stopRecording();
+                        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] {
+                            const auto* entry = state->library().recording(*live);
+                            return settled() && !state->recording().isRecording() && entry && !entry->awaitsTranscription
+                                && !state->processing().transcribingRecordingID();
+                        }, 20s)) << "transcribed while the load runs";
+                        break;
+                    case Step::discard:
+                        discarded = capture;
+                        state->recording().discardRecording();
+                        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->recording().isRecording(); }));
+                        live.reset();
+                        break;
+                    case Step::import: {
+                        const fs::path source = folder.path() / "sources" / "board-call.wav";
+                        fs::create_directories(source.parent_path());
+                        platform::writeAudioFile(source, platform::testsupport::tone(pitch += 20, 2, 16000), {"pcm_f32le"});
+                        importedCopy = recordingsFolder() / source.filename();
+                        state->processing().importAudioFile(source);
+                        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] {
+                            imported = entryNaming(importedCopy);
+                            const auto* entry = imported ? state->library().recording(*imported) : nullptr;
+                            return entry && !entry->awaitsTranscription && state->processing().transcribingRecordingID() != imported;
+                        }, 20s)) << "imported while the load runs";
+                        break;
+                    }
+                    case Step::deleteImport:
+                        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->library().canDeleteRecording(*imported); }));
+                        ASSERT_TRUE(state->library().deleteRecording(*imported));
+                        break;
+                    case Step::renameLive:
+                        state->library().renameRecording(*live, "Renamed Sync");
+                        break;
+                    case Step::nameSpeaker:
+                        state->library().setActiveRecordingID(*live);
+                        state->library().beginRenameSpeaker(0, "Speaker 1");
+                        state->library().renameSpeaker("Bea");
+                        break;
+                    case Step::createFolder:
+                        state->library().createFolder("Later", "folder", "mint");
+                        break;
+                    case Step::fileLiveInWork:
+                        state->library().assignRecording(*live, workFolder);
+                        break;
+                    }
+                    if (brokeOff())
+                        return;
                 }
-                case Step::deleteImport:
-                    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->library().canDeleteRecording(*imported); }));
-                    ASSERT_TRUE(state->library().deleteRecording(*imported));
-                    break;
-                case Step::renameLive:
-                    state->library().renameRecording(*live, "Renamed Sync");
-                    break;
-                case Step::nameSpeaker:
-                    state->library().setActiveRecordingID(*live);
-                    state->library().beginRenameSpeaker(0, "Speaker 1");
-                    state->library().renameSpeaker("Bea");
-                    break;
-                case Step::createFolder:
-                    state->library().createFolder("Later", "folder", "mint");
-                    break;
-                case Step::fileLiveInWork:
-                    state->library().assignRecording(*live, workFolder);
-                    break;
-                }
-                if (brokeOff())
-                    return;
-            }
+            };
+            perform(row.beforeStartUp);
+            if (brokeOff())
+                return;
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->library().isLoadingLibrary(); }));
+            loadGate->hold();
+            state->startUp();
+            ASSERT_TRUE(state->library().isLoadingLibrary());
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return loadGate->isWaiting(); }));
+            perform(row.whileLoading);
+            if (brokeOff())
+                return;
             ASSERT_TRUE(state->library().isLoadingLibrary()) << "all of it while the load runs";
 
             loadGate->release();

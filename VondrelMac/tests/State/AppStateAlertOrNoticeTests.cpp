@@ -97,6 +97,9 @@ TEST_F(AppStateAlertOrNotice, OnlyTheOneActionTheUserWaitsOnIsAnAlert)
                 engine->silent = {"quiet"};
                 const auto [id, file] = meetingWithWords("quiet");
                 state->processing().processRecording(id, file, RecordingMode::saveRecording);
+                // The title the live transcript gives it shows as new for a while.
+                ASSERT_TRUE(waitForSleepers(1));
+                clock->advance(std::chrono::milliseconds(600));
             },
             std::nullopt, "The final transcription heard no words, so the live transcript was kept."},
         {"the follow-up e-mail the user asks for fails: short words",
